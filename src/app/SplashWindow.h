@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace quenlark {
+
+// The splash window (Form5): tells the user the program is busy while the start-up
+// decrypts and reads the records.
+class SplashWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SplashWindow(QWidget* parent = nullptr);
+
+    // Shows the window without waiting and brings it to the front.
+    void showInFront();
+
+private:
+    QLabel* m_label;
+};
+
+} // namespace quenlark

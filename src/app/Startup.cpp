@@ -1,0 +1,102 @@
+#include "app/Startup.h"
+
+#include "app/MainContext.h"
+#include "app/SplashWindow.h"
+#include "location/DataLocationFile.h"
+#include "platform/DataFolder.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorMessage.h"
+#include "platform/ProgressBar.h"
+#include "platform/Skin.h"
+#include "platform/TextBoxes.h"
+#include "platform/TopicListBox.h"
+#include "protect/ProtectCommands.h"
+#include "store/RecordLoader.h"
+#include "store/RecordTable.h"
+
+#include <QRadioButton>
+#include <memory>
+
+namespace quenlark {
+
+namespace {
+
+const QString kAttention = QStringLiteral("Attention!");
+
+// Reads the location file (when there is one), shows the folder in Text6 and makes it
+// the data folder. Returns the folder path, empty without a location file.
+QString applyDataLocation(MainContext& m)
+{
+    if (!m.app.locationFile.exists())
+        return QString();
+    const QString path = m.app.locationFile.readFolderPath();
+    m.ui.Text6->setText(path);
+    m.app.dataFolder.makeCurrent(path);
+    return path;
+}
+
+void finishStartup(MainContext& m)
+{
+    applySkin(m.ui.Form1);
+    if (m.ui.Text6->text().isEmpty()) {
+        m.app.dialogs.message(
+            m.ui.Form1,
+            QStringLiteral("It is important you set a location for your data at the bottom of the next screen - click OK and "
+                           "then the Data Location button now to define this location - the location of this program is an "
+                           "OK location to use if you wish."),
+            kAttention);
+    }
+}
+
+} // namespace
+
+void runStartup(MainContext& m)
+{
+    QWidget* form = m.ui.Form1;
+    m.app.table.clear();
+    m.ui.BCHCProgress1->setPosition(0);
+    // The splash window belongs to the start-up alone and is gone when it returns.
+    std::unique_ptr<SplashWindow> splash = std::make_unique<SplashWindow>();
+    splash->showInFront();
+    QString password;
+    form->setCursor(Qt::WaitCursor);
+    m.ui.Option1->setChecked(true);
+
+    try {
+        const QString folderPath = applyDataLocation(m);
+        splash->showInFront();
+        password = DecryptAtStart(m, folderPath, [&splash] {
+            splash->setCursor(Qt::WaitCursor);
+            splash->showInFront();
+        });
+        splash->showInFront();
+        if (password.isEmpty()) {
+            m.app.dialogs.message(form,
+                                  QStringLiteral("Welcome to the Quenlark Information Manager!  Click OK to load your data."),
+                                  QStringLiteral("Welcome!"));
+        }
+        splash->setCursor(Qt::WaitCursor);
+        form->setCursor(Qt::WaitCursor);
+        {
+            TopicBatch batch(m.ui.List1);
+            readAllRecords(m.app.dataFolder, m.app.table, [&batch](const QString& line) { batch.append(line); });
+        }
+        splash->unsetCursor();
+        splash.reset();
+        form->unsetCursor();
+        applyDataLocation(m);
+        finishStartup(m);
+    } catch (const RunError& error) {
+        splash.reset();
+        form->unsetCursor();
+        showErrorMessage(m.app.dialogs, form, error);
+        finishStartup(m);
+    }
+}
+
+void ExitProgram(MainContext& m)
+{
+    m.app.endProgram();
+}
+
+} // namespace quenlark

@@ -1,0 +1,33 @@
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+#include "location/DataLocationFile.h"
+#include "platform/Clock.h"
+#include "platform/DataFolder.h"
+#include "platform/QtDialogs.h"
+#include "store/RecordTable.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+
+int main(int argc, char* argv[])
+{
+    using namespace quenlark;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quenlark"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quenlark Information Manager"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quenlark")));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    QtDialogs dialogs;
+    DataFolder dataFolder(QDir::currentPath());
+    RecordTable table;
+    SystemClock clock;
+    DataLocationFile locationFile(DataLocationFile::defaultFilePath());
+    AppServices services{dialogs, dataFolder, table, clock, locationFile, [] { QApplication::exit(0); }};
+
+    MainWindow window(services);
+    runStartup(window.context());
+    window.show();
+    return QApplication::exec();
+}

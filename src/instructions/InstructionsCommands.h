@@ -1,0 +1,10 @@
+#pragma once
+
+namespace quenlark {
+
+struct MainContext;
+
+// "Instructions" on the main window.
+void openInstructions(MainContext& m);
+
+} // namespace quenlark

@@ -1,0 +1,52 @@
+#include "platform/FileAccess.h"
+
+#include "platform/RunError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace quenlark {
+
+QByteArray readWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            throw info.absoluteDir().exists() ? RunError::fileNotFound(path) : RunError::pathNotFound(info.absolutePath());
+        throw RunError::fromFile(file, path);
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw RunError::fromFile(file, path);
+    return bytes;
+}
+
+void writeWholeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw RunError::fromFile(file, path);
+    if (file.write(bytes) != bytes.size()) {
+        const RunError error = RunError::fromFile(file, path);
+        file.cancelWriting();
+        throw error;
+    }
+    if (!file.commit())
+        throw RunError::fromFile(file, path);
+}
+
+void deleteFile(const QString& path)
+{
+    QFile file(path);
+    if (file.remove())
+        return;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        throw info.absoluteDir().exists() ? RunError::fileNotFound(path) : RunError::pathNotFound(info.absolutePath());
+    throw RunError::fromFile(file, path);
+}
+
+} // namespace quenlark

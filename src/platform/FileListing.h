@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quenlark {
+
+// A file-name pattern of the form "*.ext" or "*.ext*" ("*.*" or "*" for every file).
+// It looks at the extension after the last dot: "*.ac*" takes every extension that begins
+// with "ac", "*.acp" exactly the extension "acp"; letter case is ignored.
+class FilePattern
+{
+public:
+    explicit FilePattern(const QString& wildcard);
+    bool matches(const QString& fileName) const;
+
+    static FilePattern records() { return FilePattern(QStringLiteral("*.ac*")); }
+
+private:
+    bool m_any = false;
+    bool m_prefix = false;
+    QString m_extension;
+};
+
+// The ordinary, non-hidden files of 'folder' that match 'pattern', in the order the
+// file system lists them (the program never sorts them). Throws RunError 76 when the
+// folder does not exist.
+QStringList listFiles(const QString& folder, const FilePattern& pattern);
+
+// True when at least one file of 'folder' matches (stops at the first).
+bool anyFileMatches(const QString& folder, const FilePattern& pattern);
+
+} // namespace quenlark

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+class QFont;
+
+namespace quenlark {
+
+// Window geometry is designed in twips: 15 twips to a pixel at design size.
+constexpr int twips(int t)
+{
+    return (t + 7) / 15;
+}
+inline QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twips(left), twips(top), twips(width), twips(height));
+}
+
+// Places a control at its design rectangle (in twips).
+void placeAt(QWidget* control, int left, int top, int width, int height);
+
+// The fonts the windows ask for, with a style hint so that a machine without them falls
+// back to a similar family.
+QFont comicFont(double points = 9.75, bool bold = false);
+QFont courierFont(double points);
+
+// Keeps every child control's position and size proportional to the window when the
+// window is resized, as designed at 'designSize'.
+class ProportionalResizer : public QObject
+{
+    Q_OBJECT
+public:
+    ProportionalResizer(QWidget* window, QSize designSize);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void remember();
+    void apply();
+
+    QWidget* m_window;
+    QSize m_design;
+    QHash<QWidget*, QRect> m_designRects;
+};
+
+} // namespace quenlark

@@ -1,0 +1,57 @@
+#include "platform/QtDialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace quenlark {
+
+namespace {
+
+// A hidden owner (the main window while the copy window is open, say) would centre the
+// box on a window the user cannot see; the box then stands alone in the screen centre.
+QWidget* visibleOwner(QWidget* owner)
+{
+    return owner && owner->isVisible() ? owner : nullptr;
+}
+
+} // namespace
+
+void QtDialogs::message(QWidget* owner, const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, visibleOwner(owner));
+    box.setAccessibleName(title);
+    box.setAccessibleDescription(text);
+    box.exec();
+}
+
+bool QtDialogs::question(QWidget* owner, const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, visibleOwner(owner));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setAccessibleName(title);
+    box.setAccessibleDescription(text);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString QtDialogs::input(QWidget* owner, const QString& prompt, const QString& title, Echo echo)
+{
+    QInputDialog dialog(visibleOwner(owner));
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(echo == Echo::Masked ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setAccessibleName(title);
+    dialog.setAccessibleDescription(prompt);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.textValue();
+}
+
+void QtDialogs::beep()
+{
+    QApplication::beep();
+}
+
+} // namespace quenlark

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+class QFileDevice;
+
+namespace quenlark {
+
+// A failure of a file or component operation. Command handlers catch it and show the
+// ErrorMessage ("Error : " number " - " description). The numbers follow the classic
+// desktop run-time numbering that long-time users know.
+class RunError : public std::exception
+{
+public:
+    enum Number {
+        SubscriptOutOfRange = 9,
+        BadFileName = 52,
+        FileNotFound = 53,
+        FileAlreadyExists = 58,
+        InputPastEndOfFile = 62,
+        PermissionDenied = 70,
+        DiskNotReady = 71,
+        PathFileAccessError = 75,
+        PathNotFound = 76,
+        PrinterError = 482,
+    };
+
+    RunError(int number, QString description);
+
+    int number() const { return m_number; }
+    const QString& description() const { return m_description; }
+    const char* what() const noexcept override { return m_what.constData(); }
+
+    // The text of the ErrorMessage box: "Error : 53 - File not found".
+    QString messageText() const;
+
+    static RunError fileNotFound(const QString& name);
+    static RunError pathNotFound(const QString& path);
+    static RunError inputPastEnd(const QString& name);
+    static RunError permissionDenied(const QString& name);
+    static RunError accessError(const QString& name);
+    // Maps a failed QFile/QSaveFile operation to the closest classic number.
+    static RunError fromFile(const QFileDevice& file, const QString& name);
+
+private:
+    int m_number;
+    QString m_description;
+    QByteArray m_what;
+};
+
+} // namespace quenlark

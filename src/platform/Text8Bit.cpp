@@ -1,0 +1,91 @@
+#include "platform/Text8Bit.h"
+
+#include <QStringDecoder>
+
+#include <array>
+
+namespace quenlark {
+
+namespace {
+
+// Unicode of the bytes 0x80..0x9F in Windows-1252. The five bytes the code page leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the same value,
+// as Windows itself maps them, so every byte survives a round trip.
+constexpr std::array<char16_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+bool isAscii(const QByteArray& bytes)
+{
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool encodeByte(char16_t u, char& out)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+        out = static_cast<char>(u);
+        return true;
+    }
+    for (std::size_t i = 0; i < kHigh.size(); ++i) {
+        if (kHigh[i] == u) {
+            out = static_cast<char>(0x80 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+} // namespace
+
+QString decodeWindows1252(const QByteArray& bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out[i] = QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
+    }
+    return text;
+}
+
+bool encodeWindows1252(const QString& text, QByteArray& out)
+{
+    out.resize(text.size());
+    char* p = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!encodeByte(text[i].unicode(), p[i]))
+            return false;
+    }
+    return true;
+}
+
+QString decode8Bit(const QByteArray& bytes)
+{
+    if (bytes.startsWith(kBom))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return decodeWindows1252(bytes);
+}
+
+QByteArray encode8Bit(const QString& text)
+{
+    QByteArray bytes;
+    if (encodeWindows1252(text, bytes) && decode8Bit(bytes) == text)
+        return bytes;
+    return kBom + text.toUtf8();
+}
+
+} // namespace quenlark

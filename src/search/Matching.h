@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace quenlark {
+
+// Letter case is ignored by mapping every character to its simple upper case, one for
+// one, so that a position found in the folded text is the same position in the original
+// ("straße" folds to "STRAßE", never to the longer "STRASSE").
+QString foldCase(const QString& text);
+
+// 1-based position of 'foldedTerm' in 'foldedText' at or after the 1-based 'start';
+// 0 when there is none or the term is empty. Both arguments already folded.
+int findFolded(const QString& foldedText, const QString& foldedTerm, int start = 1);
+
+// The same on unfolded texts: folds both, then searches.
+int findIgnoringCase(const QString& text, const QString& term, int start = 1);
+
+} // namespace quenlark

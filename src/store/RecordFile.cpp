@@ -1,0 +1,99 @@
+#include "store/RecordFile.h"
+
+#include "platform/Clock.h"
+#include "platform/DataFolder.h"
+#include "platform/FieldReader.h"
+#include "platform/FileAccess.h"
+#include "platform/Text8Bit.h"
+
+#include <QFileInfo>
+
+namespace quenlark {
+
+QString toStoredText(QString shown)
+{
+    return shown.replace(u'"', u'~');
+}
+
+QString toShownText(QString stored)
+{
+    return stored.replace(u'~', u'"');
+}
+
+QByteArray storedRecordBytes(const StoredRecord& record)
+{
+    const QString text = u'"' + record.subject + QStringLiteral("\"\r\n\"") + record.body + QStringLiteral("\"\r\n");
+    return encode8Bit(text);
+}
+
+QByteArray recordFileBytes(const QString& subject, const QString& body)
+{
+    return storedRecordBytes({toStoredText(subject), toStoredText(body)});
+}
+
+StoredRecord parseRecordFile(const QByteArray& bytes, const QString& name)
+{
+    FieldReader reader(decode8Bit(bytes), name);
+    StoredRecord record;
+    record.subject = reader.next();
+    record.body = reader.next();
+    return record;
+}
+
+StoredRecord readRecordFile(const QString& path)
+{
+    return parseRecordFile(readWholeFile(path), QFileInfo(path).fileName());
+}
+
+void writeRecordFile(const QString& path, const QString& subject, const QString& body)
+{
+    writeWholeFile(path, recordFileBytes(subject, body));
+}
+
+QChar flagLetter(bool flagged)
+{
+    return flagged ? u'P' : u'C';
+}
+
+QString recordNumberAt(const QDateTime& moment, QChar flag)
+{
+    const QString date = moment.toString(QStringLiteral("MM-dd-yyyy"));
+    const QString time = moment.toString(QStringLiteral("HH:mm:ss"));
+    return date.mid(0, 2) + date.mid(3, 2) + time.mid(0, 2) + time.mid(3, 2) + date.right(1) + time.right(2)
+           + QStringLiteral(".AC") + flag;
+}
+
+static bool recordNameTaken(const DataFolder& folder, const QString& name)
+{
+    // Either flag letter, in either letter case (files may come from elsewhere).
+    const QString stem = name.left(name.size() - 3);
+    for (const char* ext : {"ACP", "ACC", "acp", "acc"}) {
+        if (QFileInfo::exists(folder.filePath(stem + QLatin1String(ext))))
+            return true;
+    }
+    return false;
+}
+
+QString NewRecordNumber(const Clock& clock, const DataFolder& folder, QChar flag)
+{
+    QDateTime moment = clock.now();
+    // Names repeat every ten years; a full decade of seconds bounds the search.
+    for (int i = 0; i < 10 * 366 * 24 * 3600; ++i, moment = moment.addSecs(1)) {
+        const QString name = recordNumberAt(moment, flag);
+        if (!recordNameTaken(folder, name))
+            return name;
+    }
+    return recordNumberAt(clock.now(), flag);
+}
+
+QString renamedForFlag(const QString& recordNumber, QChar flag)
+{
+    return recordNumber.left(recordNumber.size() - 1) + flag;
+}
+
+bool isFlaggedName(const QString& fileName)
+{
+    return fileName.endsWith(u'P');
+}
+
+} // namespace quenlark

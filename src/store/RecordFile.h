@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QDateTime>
+#include <QString>
+
+namespace quenlark {
+
+class Clock;
+class DataFolder;
+
+// A record file holds two double-quoted fields, subject and body, each followed by
+// CR LF. A field can never hold a double quote, so the user's double quotes are stored
+// as "~" and shown again as double quotes.
+struct StoredRecord
+{
+    QString subject; // as stored: tildes where the user typed double quotes
+    QString body;
+};
+
+QString toStoredText(QString shown); // '"' -> '~'
+QString toShownText(QString stored); // '~' -> '"'
+
+// The bytes of a record file for texts as the user typed them (the quote rule applied).
+QByteArray recordFileBytes(const QString& subject, const QString& body);
+// The bytes for texts already in stored form (tildes kept as they are).
+QByteArray storedRecordBytes(const StoredRecord& record);
+
+// Parses a record file's bytes; throws RunError 62 when fewer than two fields are there.
+StoredRecord parseRecordFile(const QByteArray& bytes, const QString& name);
+
+// Reads the record file at 'path'.
+StoredRecord readRecordFile(const QString& path);
+// Writes a record file atomically, replacing a file of that name. Texts as typed.
+void writeRecordFile(const QString& path, const QString& subject, const QString& body);
+
+// Record numbers: month, day, hour, minute, the year's last digit, second, ".AC" and the
+// flag letter ("P" private, "C" not): 09132301855.ACP for 13 Sep 2008, 23:01:55, private.
+QChar flagLetter(bool flagged);
+QString recordNumberAt(const QDateTime& moment, QChar flag);
+// A new record number that names no existing record file of either flag letter: when
+// the clock's second is taken, the next free second is used.
+QString NewRecordNumber(const Clock& clock, const DataFolder& folder, QChar flag);
+// The name of an existing record with another flag letter: the last character changes.
+QString renamedForFlag(const QString& recordNumber, QChar flag);
+// Only an upper-case "P" as the last character means flagged.
+bool isFlaggedName(const QString& fileName);
+
+} // namespace quenlark
