@@ -4,6 +4,7 @@
 
 #include "copytool/CopyCommands.h"
 #include "editing/EditingCommands.h"
+#include "editing/PrintCommands.h"
 #include "instructions/InstructionsCommands.h"
 #include "location/LocationCommands.h"
 #include "platform/Geometry.h"

@@ -9,6 +9,5 @@ void ViewRecord(MainContext&) {}
 void SaveRecord(MainContext&) {}
 void DeleteTopic(MainContext&) {}
 void ClearFields(MainContext&) {}
-void PrintTopic(MainContext&) {}
 
 } // namespace quenlark

@@ -12,7 +12,5 @@ void SaveRecord(MainContext& m);
 void DeleteTopic(MainContext& m);
 // "Clear".
 void ClearFields(MainContext& m);
-// "Print Topic".
-void PrintTopic(MainContext& m);
 
 } // namespace quenlark
