@@ -214,6 +214,11 @@ void MainWindow::buildControls()
     u.BCHCProgress1->setAccessibleName(QStringLiteral("Progress"));
     for (QWidget* w : std::initializer_list<QWidget*>{u.Option1, u.Option2, u.Check1})
         w->setAccessibleName(static_cast<QAbstractButton*>(w)->text());
+    // Controls without a hint still tell a screen-reader user what they are for.
+    u.Option1->setAccessibleDescription(QStringLiteral("Search for records that hold both words or phrases."));
+    u.Option2->setAccessibleDescription(QStringLiteral("Search for records that hold either word or phrase."));
+    u.Text6->setAccessibleDescription(
+        QStringLiteral("The folder that holds your records.  Change it with the Data Location button."));
     u.Label2->setBuddy(u.Text3);
     u.Label3->setBuddy(u.List1);
     u.Label1->setBuddy(u.Text5);

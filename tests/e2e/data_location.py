@@ -1,0 +1,36 @@
+"""The data location window stores a folder: on a first start the chosen path is the
+folder the program was started in; "Accept Location" shows it in the main window and
+writes it to the location file; the next start, from anywhere, works in that folder."""
+
+from quenlark_e2e import MAIN_TITLE, data_folder_path, read_bytes, run, topic, until, write_record
+
+LOCATION_TITLE = "Choose a location to save/read data from:"
+
+
+def data_location(desktop):
+    folder = desktop.folder("notes")
+    write_record(folder, "01010101001.ACC", "Shopping", "milk")
+    program, window = desktop.start_past_welcome(working_folder=folder, reminder=True)
+
+    window.find("push button", "Data Location").press()
+    location = program.window(LOCATION_TITLE)
+    until(lambda: MAIN_TITLE not in [w.name for w in program.windows()], "the main window to be hidden")
+    chosen = location.find("text", "Chosen Path:")
+    assert chosen.text == data_folder_path(folder)
+
+    location.find("push button", "Accept Location").press()
+    program.expect_message("Attention!", "Location saved! - Click OK.  Next, exit the program and re-enter it.")
+    window = program.main_window()
+    assert window.find("text", "Data folder").text == data_folder_path(folder)
+    assert read_bytes(desktop.location_file) == b'"' + data_folder_path(folder).encode() + b'"\r\n'
+
+    window.find("push button", "Exit").press()
+    assert program.wait_exit() == 0
+
+    program, window = desktop.start_past_welcome(working_folder=desktop.folder("elsewhere"))
+    assert program.no_dialog(), "a folder is set: no reminder"
+    assert window.find("text", "Data folder").text == data_folder_path(folder)
+    window.find("list", "Click on a topic below to view it:").wait_items([topic("Shopping", "01010101001.ACC")])
+
+
+run(data_location)
