@@ -137,6 +137,7 @@ void TestMainWindow::boxesAndLimits()
     QCOMPARE(u.Text4->maxLength(), 30);
     QCOMPARE(u.Text7->maxLength(), 100);
     QVERIFY(u.Text5->isReadOnly());
+    QVERIFY(u.Text6->isReadOnly());
     QCOMPARE(u.Text5->palette().color(QPalette::Base), QColor(224, 224, 224));
     QCOMPARE(f.window().palette().color(QPalette::Window), QColor(224, 224, 224));
     QVERIFY(u.Text8->isHidden());
