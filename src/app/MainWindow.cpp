@@ -192,6 +192,9 @@ void MainWindow::buildControls()
                            QStringLiteral("Change the location that the program looks in for its data files."), 3960, 7680,
                            1815, 375);
     u.Text6 = lineBox("Text6", QString(), 0, 5880, 7680, 5775, 375);
+    // It only shows the data folder; what is typed here must not redirect later work
+    // (encryption takes its folder from this box), so the user cannot edit it.
+    u.Text6->setReadOnly(true);
     u.Text8 = lineBox("Text8", QString(), 0, 480, 7920, 1215, 285);
     u.Text8->setText(QStringLiteral("Text8"));
     u.Text8->hide();

@@ -1,6 +1,6 @@
 #include "platform/Text8Bit.h"
 
-#include <QStringDecoder>
+#include <QUtf8StringView>
 
 #include <array>
 
@@ -47,11 +47,13 @@ const QByteArray kBom("\xEF\xBB\xBF");
 
 QString decodeWindows1252(const QByteArray& bytes)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
+    // Latin-1 agrees with Windows-1252 everywhere but 0x80..0x9F.
+    QString text = QString::fromLatin1(bytes);
     QChar* out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        out[i] = QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = out[i].unicode();
+        if (c >= 0x80 && c < 0xA0)
+            out[i] = QChar(kHigh[c - 0x80]);
     }
     return text;
 }
@@ -73,10 +75,8 @@ QString decode8Bit(const QByteArray& bytes)
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
+    if (QUtf8StringView(bytes.constData(), bytes.size()).isValidUtf8())
+        return QString::fromUtf8(bytes);
     return decodeWindows1252(bytes);
 }
 

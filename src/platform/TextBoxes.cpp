@@ -20,9 +20,11 @@ void keepSelectionShown(QWidget* box)
 LineBox::LineBox(QWidget* parent) : QLineEdit(parent)
 {
     keepSelectionShown(this);
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
+    // textChanged comes after textEdited and carries the text before a limit was
+    // applied, so take the box's actual text.
+    connect(this, &QLineEdit::textChanged, this, [this] {
         if (!m_adjusting)
-            m_lastText = t;
+            m_lastText = QLineEdit::text();
     });
     connect(this, &QLineEdit::textEdited, this, &LineBox::limitUserEdit);
 }

@@ -1,0 +1,170 @@
+// The text-box model: CR LF text, selection over that text, maximum length for typing
+// and pasting, selection kept visible without the focus; the topic list's sorting.
+#include "platform/TextBoxes.h"
+#include "platform/TopicListBox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quenlark;
+
+class TestTextBoxes : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void multiLineTextHasCrLf();
+    void selectionCountsLineBreaksAsTwo_data();
+    void selectionCountsLineBreaksAsTwo();
+    void typingStopsAtMaximumLength();
+    void pastingIsCutToFit();
+    void programTextIsNeverCut();
+    void lineBoxLimitAndSelectionWithoutFocus();
+    void topicListSortsWithoutRegardToCase();
+    void topicChosenOnlyForTheUser();
+};
+
+void TestTextBoxes::multiLineTextHasCrLf()
+{
+    MultiLineBox box;
+    box.setText(QStringLiteral("Blue\r\nFast\r\n\r\nend"));
+    QCOMPARE(box.text(), QStringLiteral("Blue\r\nFast\r\n\r\nend"));
+    QCOMPARE(box.modelLength(), 17);
+    QCOMPARE(box.toPlainText(), QStringLiteral("Blue\nFast\n\nend"));
+    box.setText(QStringLiteral("non\u00A0breaking"));
+    QCOMPARE(box.text(), QStringLiteral("non\u00A0breaking"));
+}
+
+void TestTextBoxes::selectionCountsLineBreaksAsTwo_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("selected");
+    // Model text: "ab\r\ncd\r\nef"
+    QTest::newRow("first line") << 0 << 2 << QStringLiteral("ab");
+    QTest::newRow("second line") << 4 << 2 << QStringLiteral("cd");
+    QTest::newRow("third line") << 8 << 2 << QStringLiteral("ef");
+    QTest::newRow("to the end across two breaks") << 2 << 8 << QStringLiteral("\ncd\nef").replace(u'\n', QChar::ParagraphSeparator);
+    QTest::newRow("across a break") << 1 << 4 << QStringLiteral("b\nc").replace(u'\n', QChar::ParagraphSeparator);
+}
+
+void TestTextBoxes::selectionCountsLineBreaksAsTwo()
+{
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, selected);
+    MultiLineBox box;
+    box.setText(QStringLiteral("ab\r\ncd\r\nef"));
+    box.setSelection(start, length);
+    QCOMPARE(box.textCursor().selectedText(), selected);
+    QCOMPARE(box.selStart(), start);
+    QCOMPARE(box.selLength(), length);
+}
+
+void TestTextBoxes::typingStopsAtMaximumLength()
+{
+    MultiLineBox box;
+    box.setMaxLength(10);
+    box.show();
+    box.setFocus();
+    QTest::keyClicks(&box, QStringLiteral("abcdefgh"));
+    QTest::keyClick(&box, Qt::Key_Return); // a line break counts two: 8 + 2 = 10
+    QTest::keyClicks(&box, QStringLiteral("xyz"));
+    QCOMPARE(box.text(), QStringLiteral("abcdefgh\r\n"));
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QTest::keyClicks(&box, QStringLiteral("ij"));
+    QCOMPARE(box.text(), QStringLiteral("abcdefghij"));
+}
+
+void TestTextBoxes::pastingIsCutToFit()
+{
+    MultiLineBox box;
+    box.setMaxLength(6);
+    box.setText(QStringLiteral("ab"));
+    box.moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(QStringLiteral("cdefghij"));
+    box.paste();
+    QCOMPARE(box.text(), QStringLiteral("abcdef"));
+
+    LineBox line;
+    line.setMaxLength(5);
+    line.setText(QStringLiteral("ab"));
+    line.setCursorPosition(1);
+    QApplication::clipboard()->setText(QStringLiteral("XYZW"));
+    line.paste();
+    QCOMPARE(line.text(), QStringLiteral("aXYZb"));
+}
+
+void TestTextBoxes::programTextIsNeverCut()
+{
+    MultiLineBox box;
+    box.setMaxLength(5);
+    box.setText(QStringLiteral("longer than five"));
+    QCOMPARE(box.text(), QStringLiteral("longer than five"));
+    LineBox line;
+    line.setMaxLength(3);
+    line.setText(QStringLiteral("abcdef"));
+    QCOMPARE(line.text(), QStringLiteral("abcdef"));
+    // Deleting from an over-long text still works.
+    line.show();
+    line.setFocus();
+    line.end(false);
+    QTest::keyClick(&line, Qt::Key_Backspace);
+    QCOMPARE(line.text(), QStringLiteral("abcde"));
+}
+
+void TestTextBoxes::lineBoxLimitAndSelectionWithoutFocus()
+{
+    QWidget window;
+    auto* line = new LineBox(&window);
+    auto* other = new LineBox(&window);
+    other->move(0, 40);
+    line->setMaxLength(4);
+    window.show();
+    line->setFocus();
+    QTest::keyClicks(line, QStringLiteral("abcdef"));
+    QCOMPARE(line->text(), QStringLiteral("abcd"));
+    line->setSelection(1, 2);
+    other->setFocus();
+    QApplication::processEvents();
+    QCOMPARE(line->selStart(), 1);
+    QCOMPARE(line->selLength(), 2);
+    // Shown with the same colours as with the focus.
+    QCOMPARE(line->palette().brush(QPalette::Inactive, QPalette::Highlight),
+             line->palette().brush(QPalette::Active, QPalette::Highlight));
+}
+
+void TestTextBoxes::topicListSortsWithoutRegardToCase()
+{
+    TopicListBox list;
+    list.addTopics({QStringLiteral("banana"), QStringLiteral("Cherry"), QStringLiteral("apple")});
+    list.addTopics({QStringLiteral("Apricot"), QStringLiteral("Banana")});
+    QCOMPARE(list.topics(), (QStringList{QStringLiteral("apple"), QStringLiteral("Apricot"), QStringLiteral("Banana"),
+                                         QStringLiteral("banana"), QStringLiteral("Cherry")}));
+}
+
+void TestTextBoxes::topicChosenOnlyForTheUser()
+{
+    TopicListBox list;
+    list.resize(200, 200);
+    list.show();
+    QSignalSpy chosen(&list, &TopicListBox::topicChosen);
+    list.addTopics({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    list.clearTopics();
+    list.addTopics({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    QCOMPARE(chosen.count(), 0);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(list.selectedTopic(), QStringLiteral("b"));
+    // Clicking the selected entry again opens it again.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
+    QCOMPARE(chosen.count(), 2);
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Down);
+    QCOMPARE(chosen.count(), 3);
+    QCOMPARE(list.selectedTopic(), QStringLiteral("c"));
+}
+
+QTEST_MAIN(TestTextBoxes)
+#include "tst_textboxes.moc"
