@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/AccessibleWindows.h"
 #include "app/Startup.h"
 
 #include "copytool/CopyCommands.h"
@@ -52,6 +53,7 @@ void lightGrey(QWidget* w)
 
 MainWindow::MainWindow(AppServices& app, QWidget* parent) : QWidget(parent), m_context{m_ui, app}
 {
+    makeWindowsAccessible();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quenlark Information Manager 5.0"));
     m_ui.Form1 = this;

@@ -25,6 +25,7 @@ def accessible_names(desktop):
     folder = desktop.folder("records")
     desktop.store_location(folder)
     program, window = desktop.start_past_welcome()
+    assert window.role == "frame", "the main window is announced as a window, not as a %s" % window.role
 
     controls = [n for n in window.descendants() if n.role in CONTROL_ROLES and n.showing]
     assert len(controls) >= 24, "%d controls on the main window" % len(controls)
