@@ -223,10 +223,11 @@ class Node:
         xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
 
     def type(self, text):
-        """Clicks into a box and types text at the keyboard (the pointer stays over the
-        window, which gets the keys)."""
+        """Clicks into a box and types text at its end at the keyboard (the pointer stays
+        over the window, which gets the keys); a line feed is the Return key."""
         self.click()
         until(lambda: self.has_state("FOCUSED"), "the focus in %r" % self.name)
+        xdotool("key", "ctrl+End")
         for i, line in enumerate(text.split("\n")):
             if i:
                 xdotool("key", "Return")
@@ -376,6 +377,9 @@ class Desktop:
 
     # --- lifetime ------------------------------------------------------------------
     def __enter__(self):
+        # The test's own bus and display only, whatever the caller's session offers.
+        for name in ("AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY"):
+            os.environ.pop(name, None)
         try:
             self._start_x()
             self._start_bus()
