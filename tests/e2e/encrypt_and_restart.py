@@ -16,8 +16,10 @@ def encrypt_and_restart(desktop):
     program, window = desktop.start_past_welcome()
 
     window.find("push button", "Encrypt then exit").press()
-    program.answer_input("We need a password...", "Open sesame", prompt="Please enter a password to use:")
-    program.answer_input("Please confirm password...", "Open sesame", prompt="Please confirm your password:")
+    program.answer_input("We need a password...", "Open sesame", prompt="Please enter a password to use:",
+                         masked=True)
+    program.answer_input("Please confirm password...", "Open sesame", prompt="Please confirm your password:",
+                         masked=True)
     program.expect_message("Attention!",
                            "The encryption process is now complete!  The program will now exit.  Click OK.")
     assert program.wait_exit() == 0
@@ -28,7 +30,7 @@ def encrypt_and_restart(desktop):
         assert b"PIN 1234" not in content and b"Diary" not in content and b"Open sesame" not in content
 
     program = desktop.start()
-    program.answer_input("Password needed.", "Open sesame", prompt="Please enter your password:")
+    program.answer_input("Password needed.", "Open sesame", prompt="Please enter your password:", masked=True)
     window = program.main_window()
     window.find("list", "Click on a topic below to view it:").wait_items(
         [topic("Bank", "01010101001.ACC"), topic("Diary", "01010101002.ACP")])

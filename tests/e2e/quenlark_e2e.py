@@ -316,16 +316,20 @@ class Program:
         """No message or input box is open."""
         return not [w for w in self.windows() if w.role in ("alert", "dialog")]
 
-    def answer_input(self, title, text, prompt=None):
-        """Types an answer into the input box of that title (masked or not) and clicks
-        OK; an empty text cancels it, as a user leaving it empty would."""
+    def answer_input(self, title, text, prompt=None, masked=False):
+        """Types an answer into the input box of that title and clicks OK; an empty text
+        cancels it, as a user leaving it empty would."""
         box = self.dialog(title, "dialog")
         if prompt is not None:
-            assert prompt in [n.name for n in box.find_all("label")], "%r does not ask %r" % (title, prompt)
+            assert prompt in [n.name for n in box.find_all("label")], "%r does not show %r" % (title, prompt)
+            assert box.description == prompt, "%r announces %r" % (title, box.description)
         fields = [n for n in box.descendants() if n.role in ("text", "password text")]
         assert len(fields) == 1, "%r has %d text fields" % (title, len(fields))
+        assert fields[0].role == ("password text" if masked else "text"), "%r: a %s" % (title, fields[0].role)
         if text:
-            fields[0].set_text(text)
+            fields[0].type(text)
+            if not masked:
+                fields[0].wait_text(text)
             box.answer("OK")
         else:
             box.answer("Cancel")
