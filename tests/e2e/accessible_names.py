@@ -2,9 +2,9 @@
 name to act on (buttons and check boxes their captions, boxes and lists the caption of
 their label or a short role name) and a description that says what it is for."""
 
-from quenlark_e2e import run
+from quenlark_e2e import check_accessible, run
 
-EXPECTED = {
+HINTS = {
     ("text", "Type words to search by: first term"): "Enter a word or phrase here and then begin your search.",
     ("text", "Type words to search by: second term"): "Enter a word or phrase here and then begin your search.",
     ("push button", "Show all"): "Display all the topics in the list on the left.",
@@ -16,9 +16,9 @@ EXPECTED = {
     ("text", "Enter text below: body"): "Enter the main body of your information here.",
     ("push button", "Save Record"): "Save the article you have entered or modified.",
     ("push button", "Clear"): "Clear most fields.",
+    ("check box", "Flag? Check=Yes"): "Place a check here and click Save after viewing or adding a record to flag the "
+                                      "record as private (or not).",
 }
-
-CONTROL_ROLES = {"push button", "text", "list", "check box", "radio button", "progress bar"}
 
 
 def accessible_names(desktop):
@@ -27,15 +27,12 @@ def accessible_names(desktop):
     program, window = desktop.start_past_welcome()
     assert window.role == "frame", "the main window is announced as a window, not as a %s" % window.role
 
-    controls = [n for n in window.descendants() if n.role in CONTROL_ROLES and n.showing]
-    assert len(controls) >= 24, "%d controls on the main window" % len(controls)
+    controls = check_accessible(window, HINTS.values())
+    assert len(controls) == 24, "%d controls on the main window" % len(controls)
     for control in controls:
-        assert control.name, "a %s without a name" % control.role
         assert control.description, "%s %r without a description" % (control.role, control.name)
-    names = [(c.role, c.name) for c in controls]
-    assert len(set(names)) == len(names), "two controls share a name: %s" % sorted(names)
-    for (role, name), description in EXPECTED.items():
-        assert window.find(role, name).description == description, name
+    for (role, name), hint in HINTS.items():
+        assert window.find(role, name).description == hint, name
 
 
 run(accessible_names)

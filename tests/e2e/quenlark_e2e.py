@@ -245,6 +245,31 @@ class Node:
             raise AssertionError("%r took no text" % self.name)
 
 
+CONTROL_ROLES = {"push button", "text", "password text", "list", "tree", "tree table", "table", "combo box",
+                 "check box", "radio button", "progress bar"}
+
+
+def controls_of(window):
+    """The controls of a window a user can reach: those on the screen."""
+    return [n for n in window.descendants() if n.role in CONTROL_ROLES and n.showing]
+
+
+def check_accessible(window, hints):
+    """Every control on the window has a name of its own a screen-reader user can act on,
+    and every hint in 'hints' is the description of one of them."""
+    controls = controls_of(window)
+    assert controls, "%r shows no controls" % window.name
+    for control in controls:
+        assert control.name, "a %s without a name on %r" % (control.role, window.name)
+    names = [(c.role, c.name) for c in controls]
+    twice = sorted({n for n in names if names.count(n) > 1})
+    assert not twice, "on %r several controls share a name: %s" % (window.name, twice)
+    descriptions = [c.description for c in controls]
+    for hint in hints:
+        assert hint in descriptions, "no control on %r describes itself as %r" % (window.name, hint)
+    return controls
+
+
 def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True)
 
