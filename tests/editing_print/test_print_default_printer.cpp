@@ -57,9 +57,11 @@ private Q_SLOTS:
             return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(printedPage(), 60000);
-        const QString wrapped = (words + words).left(66);
-        QCOMPARE(lines, (QStringList{QStringLiteral("Printed on the default printer"), wrapped.trimmed(),
-                                     (words + words).mid(66).trimmed(), QStringLiteral("The end.")}));
+        QCOMPARE(lines, (QStringList{QStringLiteral("Printed on the default printer"),
+                                     QStringLiteral("alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo"),
+                                     QStringLiteral("lima alpha bravo charlie delta echo foxtrot golf hotel india juliet"),
+                                     QStringLiteral("kilo lima"), QStringLiteral("The end.")}));
+        QVERIFY(QFile::remove(out.filePath(produced)));
     }
 };
 
