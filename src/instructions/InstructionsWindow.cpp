@@ -34,6 +34,7 @@ InstructionsWindow::InstructionsWindow(QWidget* mainWindow) : QWidget(mainWindow
     // Read-only boxes select by mouse alone; the keyboard should select and copy too.
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->setTabChangesFocus(true);
     m_text->setFont(comicFont(9.75));
     QPalette textPalette = m_text->palette();

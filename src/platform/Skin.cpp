@@ -58,7 +58,10 @@ QString skinPicturePath()
 
 void applySkin(QWidget* window)
 {
-    if (!window || window->findChild<SkinFrame*>(QString(), Qt::FindDirectChildrenOnly))
+    // Found by name: SkinFrame has no meta-object of its own, so a typed search would
+    // take any child for one.
+    const QString frameName = QStringLiteral("quenlarkSkinFrame");
+    if (!window || window->findChild<QObject*>(frameName, Qt::FindDirectChildrenOnly))
         return;
     const QString path = skinPicturePath();
     if (path.isEmpty())
@@ -67,6 +70,7 @@ void applySkin(QWidget* window)
     if (picture.isNull())
         return;
     auto* frame = new SkinFrame(window, picture);
+    frame->setObjectName(frameName);
     window->installEventFilter(frame);
     window->update();
 }
