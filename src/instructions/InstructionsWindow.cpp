@@ -6,6 +6,7 @@
 #include "platform/TextBoxes.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QPushButton>
 
 namespace quenlark {
@@ -64,9 +65,22 @@ void InstructionsWindow::showInFront()
     activateWindow();
 }
 
+void InstructionsWindow::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // A main window hidden by another tool window stays hidden.
+    if (m_mainWindow->isVisible())
+        activateMainWindow();
+}
+
 void InstructionsWindow::exitInstructions()
 {
     hide();
+    activateMainWindow();
+}
+
+void InstructionsWindow::activateMainWindow()
+{
     m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->activateWindow();

@@ -21,9 +21,14 @@ public:
     // Shows the window in front, as it was left.
     void showInFront();
 
+protected:
+    // Closing the window by its frame puts it away like "Exit Instructions".
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     // "Exit Instructions": hides the window and gives the main window the focus.
     void exitInstructions();
+    void activateMainWindow();
 
     QWidget* m_mainWindow;
     MultiLineBox* m_text;

@@ -143,6 +143,18 @@ private Q_SLOTS:
         QCOMPARE(f.ui().Text1->text(), QStringLiteral("A body"));
     }
 
+    void closingByTheFrameIsLikeExit()
+    {
+        InstructionsFixture f;
+        QWidget* form2 = f.open();
+        QTRY_COMPARE(QApplication::activeWindow(), form2);
+        QVERIFY(form2->close());
+        QVERIFY(form2->isHidden());
+        QTRY_COMPARE(QApplication::activeWindow(), f.ui().Form1);
+        QCOMPARE(f.open(), form2);
+        QVERIFY(form2->isVisible());
+    }
+
     void textRefusesEditsButCanBeCopied()
     {
         InstructionsFixture f;
