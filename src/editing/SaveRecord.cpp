@@ -1,6 +1,7 @@
 #include "editing/EditingCommands.h"
 
 #include "app/MainContext.h"
+#include "editing/RecordNumberBox.h"
 #include "platform/BusyPointer.h"
 #include "platform/DataFolder.h"
 #include "platform/Dialogs.h"
@@ -104,7 +105,7 @@ void SaveRecord(MainContext& m)
         // The new file is complete on disk before the old name goes, so a failed write
         // leaves the record under its old name.
         writeRecordFile(folder.filePath(name), subject, body);
-        m.ui.Text5->setText(name);
+        showRecordNumber(m.ui.Text5, name);
         const std::optional<RunError> oldNameLeft = flagChanged ? removeOldName(folder, number, name) : std::nullopt;
         ReloadRecords(m);
         if (oldNameLeft)

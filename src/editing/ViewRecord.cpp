@@ -2,6 +2,7 @@
 
 #include "app/MainContext.h"
 #include "editing/FirstTermHit.h"
+#include "editing/RecordNumberBox.h"
 #include "platform/DataFolder.h"
 #include "platform/ErrorMessage.h"
 #include "platform/TextBoxes.h"
@@ -28,7 +29,7 @@ void showSelectedRecord(MainContext& m)
     const StoredRecord record = readRecordFile(m.app.dataFolder.filePath(name));
     m.ui.Text2->setText(toShownText(record.subject));
     m.ui.Text1->setText(toShownText(record.body));
-    m.ui.Text5->setText(name);
+    showRecordNumber(m.ui.Text5, name);
     m.ui.Check1->setChecked(isFlaggedName(name));
 }
 

@@ -33,6 +33,7 @@ void EditingTest::viewShowsRecordAndFlag()
     QCOMPARE(f.ui().Text2->text(), QStringLiteral("Say \"hi\""));
     QCOMPARE(f.ui().Text1->text(), QStringLiteral("One \"two\"\r\nThree"));
     QCOMPARE(f.ui().Text5->text(), name);
+    QCOMPARE(f.ui().Text5->cursorPosition(), 0); // the number shows from its start
     QCOMPARE(f.ui().Check1->isChecked(), checked);
     QCOMPARE(f.dialogs.log(), QStringList());
     QVERIFY(pointerIsDefault(f));
