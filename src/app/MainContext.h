@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LinePrinter.h"
+
 #include <QString>
 #include <functional>
 
@@ -61,7 +63,7 @@ struct MainControls
 };
 
 // What the windows and handlers need from outside: the dialogs, the data folder, the
-// record table, the clock, the location file, and a way to end the program.
+// record table, the clock, the location file, a way to end the program, and the printer.
 struct AppServices
 {
     Dialogs& dialogs;
@@ -71,6 +73,8 @@ struct AppServices
     DataLocationFile& locationFile;
     // Ends the program at once (the tests record the call instead).
     std::function<void()> endProgram;
+    // Prints lines as one document (the tests print to a file instead).
+    std::function<void(const QStringList&)> printLines = printOnDefaultPrinter;
 };
 
 struct MainContext

@@ -46,16 +46,16 @@ RunError RunError::accessError(const QString& name)
     return RunError(PathFileAccessError, QStringLiteral("Path/File access error: ") + shown(name));
 }
 
-RunError RunError::fromFile(const QFileDevice& file, const QString& name)
+RunError RunError::fromFile(const QFileDevice& file, const QString& name, Access access)
 {
     const QFileInfo info(name);
     if (!info.absoluteDir().exists())
         return pathNotFound(info.absolutePath());
     switch (file.error()) {
     case QFileDevice::OpenError:
-        if (!info.exists() && !(file.openMode() & QIODevice::WriteOnly))
+        if (!info.exists() && access != Access::Write)
             return fileNotFound(name);
-        if (info.exists() && !(info.isReadable() || (file.openMode() & QIODevice::WriteOnly)))
+        if (info.exists() && access == Access::Read && !info.isReadable())
             return permissionDenied(name);
         return RunError(PathFileAccessError, QStringLiteral("Cannot open ") + shown(name) + QStringLiteral(": ")
                                                  + file.errorString());

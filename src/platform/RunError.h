@@ -40,8 +40,9 @@ public:
     static RunError inputPastEnd(const QString& name);
     static RunError permissionDenied(const QString& name);
     static RunError accessError(const QString& name);
+    enum class Access { Read, Write, Delete };
     // Maps a failed QFile/QSaveFile operation to the closest classic number.
-    static RunError fromFile(const QFileDevice& file, const QString& name);
+    static RunError fromFile(const QFileDevice& file, const QString& name, Access access);
 
 private:
     int m_number;

@@ -58,7 +58,8 @@ QString skinPicturePath()
 
 void applySkin(QWidget* window)
 {
-    if (!window || window->findChild<SkinFrame*>(QString(), Qt::FindDirectChildrenOnly))
+    static const QString marker = QStringLiteral("quenlarkSkinFrame");
+    if (!window || window->findChild<QObject*>(marker, Qt::FindDirectChildrenOnly))
         return;
     const QString path = skinPicturePath();
     if (path.isEmpty())
@@ -67,6 +68,7 @@ void applySkin(QWidget* window)
     if (picture.isNull())
         return;
     auto* frame = new SkinFrame(window, picture);
+    frame->setObjectName(marker);
     window->installEventFilter(frame);
     window->update();
 }

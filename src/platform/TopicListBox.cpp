@@ -11,9 +11,11 @@ TopicListBox::TopicListBox(QWidget* parent) : QListWidget(parent)
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+    // Announced once the entry is both current and selected (a mouse press makes it
+    // current first and selects it afterwards).
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         m_changedSincePress = true;
-        if (!m_filling && row >= 0)
+        if (!m_filling && !selectedTopic().isEmpty())
             Q_EMIT topicChosen();
     });
 }

@@ -157,6 +157,9 @@ void TestTextBoxes::topicChosenOnlyForTheUser()
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
     QCOMPARE(chosen.count(), 1);
     QCOMPARE(list.selectedTopic(), QStringLiteral("b"));
+    // The entry is already selected when the choice is announced.
+    QStringList seenAtSignal;
+    connect(&list, &TopicListBox::topicChosen, &list, [&] { seenAtSignal << list.selectedTopic(); });
     // Clicking the selected entry again opens it again.
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
     QCOMPARE(chosen.count(), 2);
@@ -164,6 +167,7 @@ void TestTextBoxes::topicChosenOnlyForTheUser()
     QTest::keyClick(&list, Qt::Key_Down);
     QCOMPARE(chosen.count(), 3);
     QCOMPARE(list.selectedTopic(), QStringLiteral("c"));
+    QCOMPARE(seenAtSignal, (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
 }
 
 QTEST_MAIN(TestTextBoxes)

@@ -1,0 +1,5 @@
+#include "EditingTest.h"
+
+#include <QTest>
+
+QTEST_MAIN(EditingTest)
