@@ -87,6 +87,7 @@ class Node:
 
     def __init__(self, acc):
         self.acc = acc
+        self.clip = None  # the visible area, when only part of the object shows
 
     # --- reading -------------------------------------------------------------------
     @property
@@ -195,15 +196,21 @@ class Node:
 
     def item(self, name):
         """The list entry of that text."""
-        return self.find("list item", name)
+        item = self.find("list item", name)
+        item.clip = self  # a long entry runs on beyond the visible part of the list
+        return item
 
     def centre(self):
         from gi.repository import Atspi
 
         r = self.acc.get_extents(Atspi.CoordType.SCREEN)
-        if r.width <= 0 or r.height <= 0:
+        left, top, right, bottom = r.x, r.y, r.x + r.width, r.y + r.height
+        if self.clip is not None:
+            c = self.clip.acc.get_extents(Atspi.CoordType.SCREEN)
+            left, top, right, bottom = max(left, c.x), max(top, c.y), min(right, c.x + c.width), min(bottom, c.y + c.height)
+        if right <= left or bottom <= top:
             raise AssertionError("%s %r is not on the screen" % (self.role, self.name))
-        return (r.x + r.width // 2, r.y + r.height // 2)
+        return ((left + right) // 2, (top + bottom) // 2)
 
     # --- acting --------------------------------------------------------------------
     def act(self, action):
