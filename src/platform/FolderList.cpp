@@ -47,6 +47,8 @@ FolderList::FolderList(QWidget* parent) : QTreeWidget(parent)
     setExpandsOnDoubleClick(false);
     setUniformRowHeights(true);
     setIndentation(12);
+    // Every folder of the path stays open, so the branch arrows would only mislead.
+    setStyleSheet(QStringLiteral("QTreeView::branch { image: none; border-image: none; }"));
     connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { open(item); });
 }
 
