@@ -31,6 +31,7 @@ QUENLARK_BENCH(benchCopy, "copytool: copying the corpus into an empty folder")
     int copied = 0;
     auto& copy = env.time(
         QStringLiteral("copy_all_records_ms"),
-        [&] { copied = copyMatchingFiles(env.corpus, destination, FilePattern::records()); }, emptyDestination);
+        [&] { copied = copyMatchingFiles(env.corpus, destination, FilePattern::records()); },
+        emptyDestination);
     copy.note = QStringLiteral("%1 files, %2x cp").arg(copied).arg(copy.medianMs / cp.medianMs, 0, 'f', 2);
 }

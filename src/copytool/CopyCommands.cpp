@@ -20,14 +20,14 @@ namespace quenlark {
 namespace {
 
 // Load and the drive list show their failures in this window's own form.
-template <typename Body>
-bool trapListError(MainContext& m, CopyControls& c, Body&& body)
+template <typename Body> bool trapListError(MainContext& m, CopyControls& c, Body&& body)
 {
     try {
         body();
         return true;
     } catch (const RunError& error) {
-        m.app.dialogs.message(c.Form3, QString::number(error.number()) + QStringLiteral(" : ") + error.description(),
+        m.app.dialogs.message(c.Form3,
+                              QString::number(error.number()) + QStringLiteral(" : ") + error.description(),
                               QStringLiteral("Error!"));
         return false;
     }
@@ -100,12 +100,14 @@ void MakeFolder(MainContext& m, CopyControls& c)
         m.app.dialogs.input(c.Form3, QStringLiteral("Please enter the folder name to create:"),
                             QStringLiteral("Folder name needed"));
     if (name.trimmed().isEmpty()) {
-        m.app.dialogs.message(c.Form3, QStringLiteral("You can't have blank folder names! - Operation cancelled!"),
+        m.app.dialogs.message(c.Form3,
+                              QStringLiteral("You can't have blank folder names! - Operation cancelled!"),
                               QStringLiteral("Attention"));
         return;
     }
     if (name.contains(u'"')) {
-        m.app.dialogs.message(c.Form3, QStringLiteral("No quotation marks allowed!"), QStringLiteral("Attention!"));
+        m.app.dialogs.message(c.Form3, QStringLiteral("No quotation marks allowed!"),
+                              QStringLiteral("Attention!"));
         return;
     }
     // The data folder stays as it is: the new folder is only shown in the lists, and

@@ -41,27 +41,31 @@ enum class Outcome { Done, StoppedByUser };
 Outcome copySteps(const CopyRequest& r, const CopyFeedback& f, QString& destination)
 {
     if (r.to.isEmpty()) {
-        f.dialogs.message(f.owner, QStringLiteral("You need to choose a location to copy files to!"), kAttention);
+        f.dialogs.message(f.owner, QStringLiteral("You need to choose a location to copy files to!"),
+                          kAttention);
         return Outcome::Done;
     }
     destination = DataFolder::withTrailingSeparator(r.to);
     if (r.from.isEmpty()) {
-        f.dialogs.message(f.owner, QStringLiteral("You need to choose a location to copy files from!"), kAttention);
+        f.dialogs.message(f.owner, QStringLiteral("You need to choose a location to copy files from!"),
+                          kAttention);
         return Outcome::Done;
     }
     const QString source = DataFolder::withTrailingSeparator(r.from);
     // Copying a folder onto itself copies nothing, and with the clean-up it would first
     // delete the very records it was asked to copy.
     if (isSameFolder(source, destination)) {
-        f.dialogs.message(f.owner,
-                          QStringLiteral("The From and To folders are the same folder - choose another folder to copy "
-                                         "files to!"),
-                          kAttention);
+        f.dialogs.message(
+            f.owner,
+            QStringLiteral("The From and To folders are the same folder - choose another folder to copy "
+                           "files to!"),
+            kAttention);
         return Outcome::Done;
     }
     if (r.clearDestination) {
-        const QString warning = QStringLiteral("**WARNING** - You will be deleting all files in ") + destination
-                                + QStringLiteral(" before you start copying files.  Are you sure?");
+        const QString warning = QStringLiteral("**WARNING** - You will be deleting all files in ") +
+                                destination +
+                                QStringLiteral(" before you start copying files.  Are you sure?");
         if (!f.dialogs.question(f.owner, warning, QStringLiteral("Are you absolutely sure?"))) {
             f.dialogs.message(f.owner, QStringLiteral("File copy process stopped!"), kAttention);
             return Outcome::StoppedByUser;
@@ -84,7 +88,8 @@ bool isDataFolder(const QString& destination, const QString& dataFolderShown)
 {
     if (destination.isEmpty() || dataFolderShown.isEmpty())
         return false;
-    return destination.compare(dataFolderShown, kFileNameCase) == 0 || isSameFolder(destination, dataFolderShown);
+    return destination.compare(dataFolderShown, kFileNameCase) == 0 ||
+           isSameFolder(destination, dataFolderShown);
 }
 
 } // namespace
@@ -101,10 +106,11 @@ void startCopy(const CopyRequest& request, const CopyFeedback& feedback)
         feedback.dialogs.message(feedback.owner, error.messageText(), kAttention);
     }
     if (isDataFolder(destination, request.dataFolderShown)) {
-        feedback.dialogs.message(feedback.owner,
-                                 QStringLiteral("Reminder: If you copied files into your current data folder, you will "
-                                                "need to restart the program when you return to it."),
-                                 QStringLiteral("Attention"));
+        feedback.dialogs.message(
+            feedback.owner,
+            QStringLiteral("Reminder: If you copied files into your current data folder, you will "
+                           "need to restart the program when you return to it."),
+            QStringLiteral("Attention"));
     }
 }
 
@@ -147,12 +153,13 @@ QString createFolder(const QString& parent, const QString& name)
         throw RunError::pathNotFound(parent);
     const QString folder = DataFolder::withTrailingSeparator(parent) + name;
     if (QFileInfo::exists(folder))
-        throw RunError(RunError::PathFileAccessError,
-                       QStringLiteral("Path/File access error: ") + QDir::toNativeSeparators(folder)
-                           + QStringLiteral(" exists already"));
+        throw RunError(RunError::PathFileAccessError, QStringLiteral("Path/File access error: ") +
+                                                          QDir::toNativeSeparators(folder) +
+                                                          QStringLiteral(" exists already"));
     if (!QDir(parent).mkdir(name))
         throw RunError(RunError::PathFileAccessError,
-                       QStringLiteral("Path/File access error: cannot create ") + QDir::toNativeSeparators(folder));
+                       QStringLiteral("Path/File access error: cannot create ") +
+                           QDir::toNativeSeparators(folder));
     return folder;
 }
 
@@ -165,8 +172,8 @@ void copyFileAtomically(const QString& source, const QString& target)
     // name only when complete; the temporary is removed on every failure. (No flush to
     // disk per file: that made a copy of many small records a hundred times slower.)
     const QFileInfo targetInfo(target);
-    QTemporaryFile out(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
-                       + QStringLiteral(".XXXXXX"));
+    QTemporaryFile out(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
+                       QStringLiteral(".XXXXXX"));
     if (!out.open())
         throw RunError::fromFile(out, target);
     constexpr qint64 kChunk = 256 * 1024;
@@ -188,9 +195,9 @@ void copyFileAtomically(const QString& source, const QString& target)
     std::error_code error;
     std::filesystem::rename(fsPath(out.fileName()), fsPath(target), error);
     if (error)
-        throw RunError(RunError::PathFileAccessError, QStringLiteral("Path/File access error: ")
-                                                          + QDir::toNativeSeparators(target) + QStringLiteral(" (")
-                                                          + QString::fromStdString(error.message()) + u')');
+        throw RunError(RunError::PathFileAccessError,
+                       QStringLiteral("Path/File access error: ") + QDir::toNativeSeparators(target) +
+                           QStringLiteral(" (") + QString::fromStdString(error.message()) + u')');
     out.setAutoRemove(false);
 }
 

@@ -37,10 +37,18 @@ protected:
         p.setPen(QPen(palette().color(QPalette::WindowText), 1));
         const QRect r = rect();
         switch (m_kind) {
-        case Horizontal: p.drawLine(r.left(), r.center().y(), r.right(), r.center().y()); break;
-        case Vertical: p.drawLine(r.center().x(), r.top(), r.center().x(), r.bottom()); break;
-        case UpRight: p.drawLine(r.bottomLeft(), r.topRight()); break;
-        case DownRight: p.drawLine(r.topLeft(), r.bottomRight()); break;
+        case Horizontal:
+            p.drawLine(r.left(), r.center().y(), r.right(), r.center().y());
+            break;
+        case Vertical:
+            p.drawLine(r.center().x(), r.top(), r.center().x(), r.bottom());
+            break;
+        case UpRight:
+            p.drawLine(r.bottomLeft(), r.topRight());
+            break;
+        case DownRight:
+            p.drawLine(r.topLeft(), r.bottomRight());
+            break;
         }
     }
 
@@ -51,8 +59,9 @@ private:
 } // namespace
 
 CopyWindow::CopyWindow(MainContext& m)
-    : SecondaryWindow(m.ui.Form1, "Form3", QStringLiteral("Copy your data files - choose folders to copy data to and from."),
-                      8670, 7275),
+    : SecondaryWindow(m.ui.Form1, "Form3",
+                      QStringLiteral("Copy your data files - choose folders to copy data to and from."), 8670,
+                      7275),
       m_context(m)
 {
     buildControls();
@@ -65,12 +74,14 @@ void CopyWindow::buildControls()
 {
     auto& u = m_ui;
     u.Form3 = this;
-    u.Label4 = addLabel("Label4", QStringLiteral("Copy data files - Choose the locations and options you want below:"), 120,
-                        120, 8415, 375, 12);
+    u.Label4 = addLabel("Label4",
+                        QStringLiteral("Copy data files - Choose the locations and options you want below:"),
+                        120, 120, 8415, 375, 12);
     u.Check2 = addCheckBox("Check2", QStringLiteral("Copy flagged items"),
                            QStringLiteral("Click here to copy private (flagged) items"), 720, 720, 2535, 375);
     u.Check3 = addCheckBox("Check3", QStringLiteral("Copy unflagged items"),
-                           QStringLiteral("Click here to copy all non-private (not flagged) items"), 3480, 720, 2655, 375);
+                           QStringLiteral("Click here to copy all non-private (not flagged) items"), 3480,
+                           720, 2655, 375);
     u.BCHCButton1 = addButton("BCHCButton1", QStringLiteral("Start Copy"), 6360, 720, 1335, 375);
     u.Label2 = addLabel("Label2", QStringLiteral("From"), 120, 1320, 615, 375);
     u.Text3 = addPathBox("Text3", u.Label2->text(), QString(), 720, 1200, 5535, 375);
@@ -79,18 +90,21 @@ void CopyWindow::buildControls()
     u.Text2 = addPathBox("Text2", u.Label3->text(), QString(), 720, 1800, 5535, 375);
     u.BCHCButton3 = addButton("BCHCButton3", QStringLiteral("<-Set Path"), 6360, 1800, 1335, 375);
     u.Label1 = addLabel("Label1", QStringLiteral("Choose a path below:"), 120, 2520, 2295, 255);
-    u.Check1 = addCheckBox("Check1", QStringLiteral("Delete files in destination folder before copy"),
-                           QStringLiteral("Place a check here to delete all files in the destination folder before "
-                                          "beginning the copy process."),
-                           3000, 2520, 4815, 375);
-    u.Text1 = addPathBox("Text1", u.Label1->text(),
-                         QStringLiteral("This displays what drive and directory you have chosen.  After choosing a "
-                                        "location, click one of the SET PATH buttons above."),
-                         120, 2880, 6855, 375);
+    u.Check1 =
+        addCheckBox("Check1", QStringLiteral("Delete files in destination folder before copy"),
+                    QStringLiteral("Place a check here to delete all files in the destination folder before "
+                                   "beginning the copy process."),
+                    3000, 2520, 4815, 375);
+    u.Text1 =
+        addPathBox("Text1", u.Label1->text(),
+                   QStringLiteral("This displays what drive and directory you have chosen.  After choosing a "
+                                  "location, click one of the SET PATH buttons above."),
+                   120, 2880, 6855, 375);
     u.Drive1 = addDriveList(120, 3360, 8415, 315);
     u.Dir1 = addFolderList(120, 3840, 8415, 2790);
     u.BCHCButton4 = addButton("BCHCButton4", QStringLiteral("Make Folder"), 120, 6720, 2535, 495);
-    u.BCHCButton5 = addButton("BCHCButton5", QStringLiteral("Cancel/Go back to main program"), 3960, 6720, 4575, 495);
+    u.BCHCButton5 =
+        addButton("BCHCButton5", QStringLiteral("Cancel/Go back to main program"), 3960, 6720, 4575, 495);
 
     // The two "<-Set Path" buttons look alike; a screen reader tells them apart.
     u.BCHCButton2->setAccessibleName(QStringLiteral("<-Set Path (From)"));
@@ -147,8 +161,9 @@ void CopyWindow::connectHandlers()
     on(u.BCHCButton5, &CancelCopy);
     connect(u.Drive1, &DriveList::driveChanged, this, [&m, &u] { copyDriveChanged(m, u); });
     connect(u.Dir1, &FolderList::pathChanged, this, [&m, &u] { copyFolderChanged(m, u); });
-    connect(u.Dir1, &FolderList::openFailed, this,
-            [&m, &u](int number, const QString& description) { copyFolderFailed(m, u, RunError(number, description)); });
+    connect(u.Dir1, &FolderList::openFailed, this, [&m, &u](int number, const QString& description) {
+        copyFolderFailed(m, u, RunError(number, description));
+    });
 }
 
 } // namespace quenlark

@@ -20,13 +20,12 @@ namespace {
 void showListError(MainContext& m, LocationControls& c, const RunError& error)
 {
     m.app.dialogs.message(c.Form4,
-                          QStringLiteral("Error ") + QString::number(error.number()) + QStringLiteral(" : ")
-                              + error.description(),
+                          QStringLiteral("Error ") + QString::number(error.number()) + QStringLiteral(" : ") +
+                              error.description(),
                           QStringLiteral("Error!"));
 }
 
-template <typename Body>
-void trapListError(MainContext& m, LocationControls& c, Body&& body)
+template <typename Body> void trapListError(MainContext& m, LocationControls& c, Body&& body)
 {
     try {
         body();
@@ -94,9 +93,9 @@ void AcceptLocation(MainContext& m, LocationControls& c)
         m.app.dataFolder = switched;
         m.ui.Text6->setText(chosen);
         m.app.dialogs.beep();
-        m.app.dialogs.message(c.Form4,
-                              QStringLiteral("Location saved! - Click OK.  Next, exit the program and re-enter it."),
-                              QStringLiteral("Attention!"));
+        m.app.dialogs.message(
+            c.Form4, QStringLiteral("Location saved! - Click OK.  Next, exit the program and re-enter it."),
+            QStringLiteral("Attention!"));
         c.Form4->backToMain();
     });
 }

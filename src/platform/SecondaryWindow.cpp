@@ -12,8 +12,8 @@
 
 namespace quenlark {
 
-SecondaryWindow::SecondaryWindow(QWidget* mainWindow, const char* name, const QString& caption, int clientWidth,
-                                 int clientHeight)
+SecondaryWindow::SecondaryWindow(QWidget* mainWindow, const char* name, const QString& caption,
+                                 int clientWidth, int clientHeight)
     : QWidget(mainWindow, Qt::Window), m_mainWindow(mainWindow)
 {
     setObjectName(QLatin1String(name));
@@ -40,7 +40,8 @@ void SecondaryWindow::closeEvent(QCloseEvent* event)
     backToMain();
 }
 
-QLabel* SecondaryWindow::addLabel(const char* name, const QString& caption, int l, int t, int w, int h, double points)
+QLabel* SecondaryWindow::addLabel(const char* name, const QString& caption, int l, int t, int w, int h,
+                                  double points)
 {
     auto* label = new QLabel(caption, this);
     label->setObjectName(QLatin1String(name));
@@ -60,8 +61,8 @@ QPushButton* SecondaryWindow::addButton(const char* name, const QString& caption
     return button;
 }
 
-QCheckBox* SecondaryWindow::addCheckBox(const char* name, const QString& caption, const QString& hint, int l, int t, int w,
-                                        int h)
+QCheckBox* SecondaryWindow::addCheckBox(const char* name, const QString& caption, const QString& hint, int l,
+                                        int t, int w, int h)
 {
     auto* box = new QCheckBox(caption, this);
     box->setObjectName(QLatin1String(name));
@@ -72,8 +73,8 @@ QCheckBox* SecondaryWindow::addCheckBox(const char* name, const QString& caption
     return box;
 }
 
-LineBox* SecondaryWindow::addPathBox(const char* name, const QString& accessibleName, const QString& hint, int l, int t,
-                                     int w, int h)
+LineBox* SecondaryWindow::addPathBox(const char* name, const QString& accessibleName, const QString& hint,
+                                     int l, int t, int w, int h)
 {
     auto* box = new LineBox(this);
     box->setObjectName(QLatin1String(name));

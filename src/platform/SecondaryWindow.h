@@ -21,11 +21,11 @@ class SecondaryWindow : public QWidget
 {
     Q_OBJECT
 public:
-    SecondaryWindow(QWidget* mainWindow, const char* name, const QString& caption, int clientWidth, int clientHeight);
+    SecondaryWindow(QWidget* mainWindow, const char* name, const QString& caption, int clientWidth,
+                    int clientHeight);
 
     // The window of that name when it has been opened before.
-    template <typename W>
-    static W* find(QWidget* mainWindow, const char* name)
+    template <typename W> static W* find(QWidget* mainWindow, const char* name)
     {
         return mainWindow->findChild<W*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
     }
@@ -41,11 +41,14 @@ protected:
 
     // Controls placed at their design rectangles (twips), with their names; buttons and
     // check boxes are named for a screen reader by their captions.
-    QLabel* addLabel(const char* name, const QString& caption, int l, int t, int w, int h, double points = 9.75);
+    QLabel* addLabel(const char* name, const QString& caption, int l, int t, int w, int h,
+                     double points = 9.75);
     QPushButton* addButton(const char* name, const QString& caption, int l, int t, int w, int h);
-    QCheckBox* addCheckBox(const char* name, const QString& caption, const QString& hint, int l, int t, int w, int h);
+    QCheckBox* addCheckBox(const char* name, const QString& caption, const QString& hint, int l, int t, int w,
+                           int h);
     // A read-only box for a folder path.
-    LineBox* addPathBox(const char* name, const QString& accessibleName, const QString& hint, int l, int t, int w, int h);
+    LineBox* addPathBox(const char* name, const QString& accessibleName, const QString& hint, int l, int t,
+                        int w, int h);
     DriveList* addDriveList(int l, int t, int w, int h);
     FolderList* addFolderList(int l, int t, int w, int h);
     // Keeps the controls proportional when the window is resized; call after the last one.

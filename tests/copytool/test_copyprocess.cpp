@@ -64,7 +64,8 @@ private Q_SLOTS:
         QCOMPARE(copyMatchingFiles(from, to, FilePattern::records()), 1);
         QCOMPARE(readFile(to + QStringLiteral("01010101010.ACC")), big);
         QCOMPARE(QFileInfo(to + QStringLiteral("01010101010.ACC")).lastModified().toUTC(), written);
-        QCOMPARE(QDir(to).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("01010101010.ACC")));
+        QCOMPARE(QDir(to).entryList(QDir::Files | QDir::Hidden),
+                 QStringList(QStringLiteral("01010101010.ACC")));
     }
 
     void aFailedCopyLeavesTheTargetAsItWas()
@@ -83,7 +84,8 @@ private Q_SLOTS:
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
         int number = 0;
         try {
-            copyFileAtomically(from + QStringLiteral("01010101010.ACC"), to + QStringLiteral("01010101010.ACC"));
+            copyFileAtomically(from + QStringLiteral("01010101010.ACC"),
+                               to + QStringLiteral("01010101010.ACC"));
         } catch (const RunError& error) {
             number = error.number();
         }
@@ -91,7 +93,8 @@ private Q_SLOTS:
         std::signal(SIGXFSZ, previous);
         QVERIFY(number != 0);
         QCOMPARE(readFile(to + QStringLiteral("01010101010.ACC")), QByteArray("the old record"));
-        QCOMPARE(QDir(to).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("01010101010.ACC")));
+        QCOMPARE(QDir(to).entryList(QDir::Files | QDir::Hidden),
+                 QStringList(QStringLiteral("01010101010.ACC")));
 #endif
     }
 
@@ -111,16 +114,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("same");
-        QTest::newRow("same text") << "from/" << "from/" << true;
-        QTest::newRow("without separator") << "from" << "from/" << true;
-        QTest::newRow("dot-dot") << "to/../from/" << "from/" << true;
-        QTest::newRow("different") << "to/" << "from/" << false;
-        QTest::newRow("missing") << "nowhere/" << "nowhere/" << false;
+        QTest::newRow("same text") << "from/"
+                                   << "from/" << true;
+        QTest::newRow("without separator") << "from"
+                                           << "from/" << true;
+        QTest::newRow("dot-dot") << "to/../from/"
+                                 << "from/" << true;
+        QTest::newRow("different") << "to/"
+                                   << "from/" << false;
+        QTest::newRow("missing") << "nowhere/"
+                                 << "nowhere/" << false;
 #ifdef Q_OS_UNIX
-        QTest::newRow("link") << "link/" << "from/" << true;
+        QTest::newRow("link") << "link/"
+                              << "from/" << true;
 #endif
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-        QTest::newRow("letter case") << "FROM/" << "from/" << true;
+        QTest::newRow("letter case") << "FROM/"
+                                     << "from/" << true;
 #endif
     }
     void foldersAreComparedAfterResolving()

@@ -18,8 +18,9 @@ using namespace quenlark::test;
 namespace {
 
 const QString kComplete = QStringLiteral("Attention | Backup complete!");
-const QString kReminder = QStringLiteral("Attention | Reminder: If you copied files into your current data folder, you "
-                                         "will need to restart the program when you return to it.");
+const QString kReminder =
+    QStringLiteral("Attention | Reminder: If you copied files into your current data folder, you "
+                   "will need to restart the program when you return to it.");
 
 QStringList namesIn(const QString& folder)
 {
@@ -75,8 +76,8 @@ class TestCopyWindow : public QObject
     }
     QString warning(const QString& destination) const
     {
-        return QStringLiteral("Are you absolutely sure? | **WARNING** - You will be deleting all files in ") + destination
-               + QStringLiteral(" before you start copying files.  Are you sure?");
+        return QStringLiteral("Are you absolutely sure? | **WARNING** - You will be deleting all files in ") +
+               destination + QStringLiteral(" before you start copying files.  Are you sure?");
     }
 
 private Q_SLOTS:
@@ -85,7 +86,8 @@ private Q_SLOTS:
         f = std::make_unique<MainWindowFixture>();
         f->writeLocation(f->dataPath());
         source = f->makeFolder(QStringLiteral("source"));
-        for (const char* name : {"09132301855.ACP", "09132301856.ACC", "09132301857.acp", "09132301858.acc", "notes.txt"})
+        for (const char* name :
+             {"09132301855.ACP", "09132301856.ACC", "09132301857.acp", "09132301858.acc", "notes.txt"})
             writeFile(source + QLatin1String(name), QByteArray("\"") + name + "\"\r\n\"body\"\r\n");
         f->start();
         f->dialogs.clear();
@@ -127,12 +129,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("unflagged");
         QTest::addColumn<QStringList>("copied");
         QTest::newRow("both") << true << true
-                              << QStringList{"09132301855.ACP", "09132301856.ACC", "09132301857.acp", "09132301858.acc"};
+                              << QStringList{"09132301855.ACP", "09132301856.ACC", "09132301857.acp",
+                                             "09132301858.acc"};
         QTest::newRow("flagged") << true << false << QStringList{"09132301855.ACP", "09132301857.acp"};
         QTest::newRow("unflagged") << false << true << QStringList{"09132301856.ACC", "09132301858.acc"};
         QTest::newRow("neither: every file")
             << false << false
-            << QStringList{"09132301855.ACP", "09132301856.ACC", "09132301857.acp", "09132301858.acc", "notes.txt"};
+            << QStringList{"09132301855.ACP", "09132301856.ACC", "09132301857.acp", "09132301858.acc",
+                           "notes.txt"};
     }
     void startCopyTakesTheFilesTheOptionsChoose()
     {
@@ -227,7 +231,9 @@ private Q_SLOTS:
                                << QStringList{QStringLiteral(
                                       "Attention! | You need to choose a location to copy files to!")};
         QTest::newRow("no From, To is the data folder")
-            << true << QStringList{QStringLiteral("Attention! | You need to choose a location to copy files from!"), kReminder};
+            << true
+            << QStringList{QStringLiteral("Attention! | You need to choose a location to copy files from!"),
+                           kReminder};
     }
     void emptyFoldersAreRefused()
     {
@@ -266,8 +272,9 @@ private Q_SLOTS:
         QVERIFY(c.Check1->isChecked());
         QTest::mouseClick(c.BCHCButton1, Qt::LeftButton); // no answer queued: the question must not come
         QCOMPARE(f->dialogs.log(),
-                 QStringList(QStringLiteral("Attention! | The From and To folders are the same folder - choose another "
-                                            "folder to copy files to!")));
+                 QStringList(QStringLiteral(
+                     "Attention! | The From and To folders are the same folder - choose another "
+                     "folder to copy files to!")));
         QCOMPARE(namesIn(source).size(), 5);
     }
 
@@ -322,10 +329,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("message");
-        const QString blank = QStringLiteral("Attention | You can't have blank folder names! - Operation cancelled!");
+        const QString blank =
+            QStringLiteral("Attention | You can't have blank folder names! - Operation cancelled!");
         QTest::newRow("empty or cancelled") << "" << blank;
         QTest::newRow("blanks only") << "   " << blank;
-        QTest::newRow("quotation mark") << "a\"b" << "Attention! | No quotation marks allowed!";
+        QTest::newRow("quotation mark") << "a\"b"
+                                        << "Attention! | No quotation marks allowed!";
     }
     void makeFolderRefusesBlankAndQuotedNames()
     {
@@ -335,8 +344,9 @@ private Q_SLOTS:
         const QStringList before = QDir(f->dataPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         f->dialogs.answerInput(answer);
         QTest::mouseClick(c.BCHCButton4, Qt::LeftButton);
-        QCOMPARE(f->dialogs.log(), QStringList({QStringLiteral("Folder name needed | Please enter the folder name to create:"),
-                                                message}));
+        QCOMPARE(f->dialogs.log(),
+                 QStringList({QStringLiteral("Folder name needed | Please enter the folder name to create:"),
+                              message}));
         QCOMPARE(QDir(f->dataPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         QCOMPARE(c.Text1->text(), f->dataPath());
     }
@@ -361,8 +371,9 @@ private Q_SLOTS:
         f->dialogs.answerInput(QStringLiteral("New Backup"));
         QTest::mouseClick(c.BCHCButton4, Qt::LeftButton);
         QCOMPARE(f->dialogs.log().size(), 2);
-        QCOMPARE(f->dialogs.log().last(), QStringLiteral("Attention! | Error : 75 - Path/File access error: ")
-                                              + f->dataPath() + QStringLiteral("New Backup exists already"));
+        QCOMPARE(f->dialogs.log().last(),
+                 QStringLiteral("Attention! | Error : 75 - Path/File access error: ") + f->dataPath() +
+                     QStringLiteral("New Backup exists already"));
         QCOMPARE(c.Text1->text(), f->dataPath());
     }
 
@@ -392,7 +403,8 @@ private Q_SLOTS:
     {
         const QString b = f->makeFolder(QStringLiteral("driveB"));
         CopyControls& c = open();
-        c.Drive1->setDrives({{f->dataPath(), QString()}, {b, QStringLiteral("Stick")},
+        c.Drive1->setDrives({{f->dataPath(), QString()},
+                             {b, QStringLiteral("Stick")},
                              {f->rootPath() + QStringLiteral("/gone/"), QStringLiteral("Gone")}});
         c.Drive1->setCurrentIndex(1);
         QCOMPARE(c.Text1->text(), b);
@@ -410,11 +422,13 @@ private Q_SLOTS:
         CopyControls& c = open();
         const QList<std::tuple<QWidget*, QString, QString>> expected{
             {c.Check1, "Delete files in destination folder before copy",
-             "Place a check here to delete all files in the destination folder before beginning the copy process."},
+             "Place a check here to delete all files in the destination folder before beginning the copy "
+             "process."},
             {c.Check2, "Copy flagged items", "Click here to copy private (flagged) items"},
             {c.Check3, "Copy unflagged items", "Click here to copy all non-private (not flagged) items"},
             {c.Text1, "Choose a path below:",
-             "This displays what drive and directory you have chosen.  After choosing a location, click one of the SET "
+             "This displays what drive and directory you have chosen.  After choosing a location, click one "
+             "of the SET "
              "PATH buttons above."},
             {c.Text2, "To:", ""},
             {c.Text3, "From", ""},

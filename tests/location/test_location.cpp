@@ -16,7 +16,8 @@ using namespace quenlark::test;
 
 namespace {
 
-const QString kSaved = QStringLiteral("Attention! | Location saved! - Click OK.  Next, exit the program and re-enter it.");
+const QString kSaved =
+    QStringLiteral("Attention! | Location saved! - Click OK.  Next, exit the program and re-enter it.");
 
 QString rootOf(const QString& folder)
 {
@@ -74,10 +75,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("byKeyboard");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("expected"); // relative to the data folder; "<root>" for the root
-        QTest::newRow("subfolder by double-click") << false << "sub" << "sub/";
-        QTest::newRow("subfolder by Enter") << true << "sub" << "sub/";
-        QTest::newRow("root by double-click") << false << "<root>" << "<root>";
-        QTest::newRow("root by Enter") << true << "<root>" << "<root>";
+        QTest::newRow("subfolder by double-click") << false << "sub"
+                                                   << "sub/";
+        QTest::newRow("subfolder by Enter") << true << "sub"
+                                            << "sub/";
+        QTest::newRow("root by double-click") << false << "<root>"
+                                              << "<root>";
+        QTest::newRow("root by Enter") << true << "<root>"
+                                       << "<root>";
     }
     void chosenPathFollowsTheFolderList()
     {
@@ -89,7 +94,8 @@ private Q_SLOTS:
         const QString root = rootOf(f->dataPath());
         const QString item = entry == u"<root>" ? root : entry;
         QVERIFY(byKeyboard ? enterFolder(c.Dir1, item) : doubleClickFolder(c.Dir1, item));
-        const QString want = expected == u"<root>" ? root : QDir::toNativeSeparators(f->dataPath() + expected);
+        const QString want =
+            expected == u"<root>" ? root : QDir::toNativeSeparators(f->dataPath() + expected);
         QCOMPARE(c.Text1->text(), want);
         QVERIFY(!c.Text1->text().endsWith(QDir::separator() + QString(QDir::separator())));
         QVERIFY(f->dialogs.shown().isEmpty());
@@ -116,7 +122,8 @@ private Q_SLOTS:
             QCOMPARE(c.Text1->text(), path);
             QTest::mouseClick(c.BCHCButton2, Qt::LeftButton);
         }
-        QCOMPARE(f->dialogs.log(), QStringList({QStringLiteral("<beep>"), kSaved, QStringLiteral("<beep>"), kSaved}));
+        QCOMPARE(f->dialogs.log(),
+                 QStringList({QStringLiteral("<beep>"), kSaved, QStringLiteral("<beep>"), kSaved}));
         QCOMPARE(f->locationFile.readFolderPath(), chosen);
         const QByteArray bytes = locationBytes();
         QVERIFY(bytes.startsWith('"'));
@@ -138,7 +145,8 @@ private Q_SLOTS:
         LocationControls& c = open();
         c.Dir1->setPath(quoted);
         QTest::mouseClick(c.BCHCButton2, Qt::LeftButton);
-        QCOMPARE(f->dialogs.log(), QStringList(QStringLiteral("Attention | Directories with quotation marks not allowed!")));
+        QCOMPARE(f->dialogs.log(),
+                 QStringList(QStringLiteral("Attention | Directories with quotation marks not allowed!")));
         QCOMPARE(locationBytes(), QByteArray("<none>"));
         QCOMPARE(f->dataFolder.path(), f->dataPath());
         QVERIFY(f->ui().Text6->text().isEmpty());
@@ -179,7 +187,8 @@ private Q_SLOTS:
         const QString b = f->makeFolder(QStringLiteral("driveB"));
         QDir(b).mkdir(QStringLiteral("deeper"));
         LocationControls& c = open();
-        c.Drive1->setDrives({{a, QString()}, {b, QStringLiteral("Backup")}, {f->rootPath() + QStringLiteral("/gone/"), {}}});
+        c.Drive1->setDrives(
+            {{a, QString()}, {b, QStringLiteral("Backup")}, {f->rootPath() + QStringLiteral("/gone/"), {}}});
 
         c.Drive1->setCurrentIndex(1);
         QCOMPARE(c.Text1->text(), b);
@@ -208,8 +217,8 @@ private Q_SLOTS:
         LocationControls& c = open();
         QVERIFY(QDir(gone).removeRecursively());
         QVERIFY(doubleClickFolder(c.Dir1, QStringLiteral("gone")));
-        QCOMPARE(f->dialogs.log(), QStringList(QStringLiteral("Error! | Error 76 : Path not found: ")
-                                               + QDir::toNativeSeparators(gone)));
+        QCOMPARE(f->dialogs.log(), QStringList(QStringLiteral("Error! | Error 76 : Path not found: ") +
+                                               QDir::toNativeSeparators(gone)));
         QCOMPARE(c.Text1->text(), f->dataPath());
     }
 
@@ -220,7 +229,8 @@ private Q_SLOTS:
         c.Dir1->setPath(gone);
         QVERIFY(QDir(gone).removeRecursively());
         QTest::mouseClick(c.BCHCButton2, Qt::LeftButton);
-        QCOMPARE(f->dialogs.log(), QStringList(QStringLiteral("Attention! | Error : 76 - Path not found: ") + gone));
+        QCOMPARE(f->dialogs.log(),
+                 QStringList(QStringLiteral("Attention! | Error : 76 - Path not found: ") + gone));
         QCOMPARE(locationBytes(), QByteArray("<none>"));
         QCOMPARE(f->dataFolder.path(), f->dataPath());
         QVERIFY(f->ui().Text6->text().isEmpty());
@@ -233,13 +243,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("description");
-        QTest::newRow("Text1") << "Text1" << "Chosen Path:"
-                               << "This is the path you have chosen to instruct the program where it should look for its "
-                                  "data.";
-        QTest::newRow("Drive1") << "Drive1" << "Drive" << "Choose a drive letter.";
-        QTest::newRow("Dir1") << "Dir1" << "Folder" << "Choose a folder.";
-        QTest::newRow("BCHCButton1") << "BCHCButton1" << "Cancel" << "";
-        QTest::newRow("BCHCButton2") << "BCHCButton2" << "Accept Location" << "";
+        QTest::newRow("Text1")
+            << "Text1"
+            << "Chosen Path:"
+            << "This is the path you have chosen to instruct the program where it should look for its "
+               "data.";
+        QTest::newRow("Drive1") << "Drive1"
+                                << "Drive"
+                                << "Choose a drive letter.";
+        QTest::newRow("Dir1") << "Dir1"
+                              << "Folder"
+                              << "Choose a folder.";
+        QTest::newRow("BCHCButton1") << "BCHCButton1"
+                                     << "Cancel"
+                                     << "";
+        QTest::newRow("BCHCButton2") << "BCHCButton2"
+                                     << "Accept Location"
+                                     << "";
     }
     void everyControlIsNamedForAScreenReader()
     {
