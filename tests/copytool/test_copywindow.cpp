@@ -118,6 +118,28 @@ private Q_SLOTS:
         QVERIFY(f->dialogs.shown().isEmpty());
     }
 
+    // Load reports in the window's own form, a folder of the list with the common one.
+    void foldersThatVanishedAreReported()
+    {
+        QDir(f->dataPath()).mkdir(QStringLiteral("gone"));
+        const QString data = QDir::cleanPath(f->dataPath());
+        QVERIFY(QDir().rename(data, data + QStringLiteral("-moved")));
+        CopyControls& c = open();
+        QCOMPARE(f->dialogs.log(),
+                 QStringList(QStringLiteral("Error! | 76 : Path not found: ") + f->dataPath()));
+        QVERIFY(c.Check1->isChecked() && c.Check2->isChecked() && c.Check3->isChecked());
+        QVERIFY(c.Text3->text().isEmpty());
+
+        QVERIFY(QDir().rename(data + QStringLiteral("-moved"), data));
+        c.Dir1->setPath(f->dataPath());
+        QVERIFY(QDir(f->dataPath() + QStringLiteral("gone")).removeRecursively());
+        f->dialogs.clear();
+        QVERIFY(doubleClickFolder(c.Dir1, QStringLiteral("gone")));
+        QCOMPARE(f->dialogs.log(), QStringList(QStringLiteral("Attention! | Error : 76 - Path not found: ") +
+                                               f->dataPath() + QStringLiteral("gone")));
+        QCOMPARE(c.Text1->text(), f->dataPath());
+    }
+
     void drivesMoveTheListsAndDrivesNotReadyAreReported()
     {
         const QString b = f->makeFolder(QStringLiteral("driveB"));

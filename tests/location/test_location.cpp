@@ -181,6 +181,19 @@ private Q_SLOTS:
         QCOMPARE(locationBytes(), QByteArray("<none>"));
     }
 
+    void aDataFolderThatVanishedIsReportedAtLoad()
+    {
+        QVERIFY(QDir(f->dataPath()).removeRecursively());
+        LocationControls& c = open();
+        QCOMPARE(f->dialogs.log(),
+                 QStringList(QStringLiteral("Error! | Error 76 : Path not found: ") + f->dataPath()));
+        QVERIFY(c.Text1->text().isEmpty());
+        QTest::mouseClick(c.BCHCButton2, Qt::LeftButton);
+        QCOMPARE(f->dialogs.log().last(),
+                 QStringLiteral("Attention! | Error : 52 - Bad file name: the folder path is empty"));
+        QCOMPARE(locationBytes(), QByteArray("<none>"));
+    }
+
     void drivesMoveTheListsAndDrivesNotReadyAreReported()
     {
         const QString a = f->makeFolder(QStringLiteral("driveA"));
