@@ -167,7 +167,7 @@ void copyFileAtomically(const QString& source, const QString& target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        throw RunError::fromFile(in, source);
+        throw RunError::fromFile(in, source, RunError::Access::Read);
     // The copy is written beside the target under a hidden name and takes the target's
     // name only when complete; the temporary is removed on every failure. (No flush to
     // disk per file: that made a copy of many small records a hundred times slower.)
@@ -175,19 +175,19 @@ void copyFileAtomically(const QString& source, const QString& target)
     QTemporaryFile out(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
                        QStringLiteral(".XXXXXX"));
     if (!out.open())
-        throw RunError::fromFile(out, target);
+        throw RunError::fromFile(out, target, RunError::Access::Write);
     constexpr qint64 kChunk = 256 * 1024;
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(kChunk);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            throw RunError::fromFile(in, source);
+            throw RunError::fromFile(in, source, RunError::Access::Read);
         if (out.write(chunk) != chunk.size())
-            throw RunError::fromFile(out, target);
+            throw RunError::fromFile(out, target, RunError::Access::Write);
     }
     if (in.error() != QFileDevice::NoError)
-        throw RunError::fromFile(in, source);
+        throw RunError::fromFile(in, source, RunError::Access::Read);
     if (!out.flush())
-        throw RunError::fromFile(out, target);
+        throw RunError::fromFile(out, target, RunError::Access::Write);
     // A backup keeps the record's permissions and the time it was last written.
     out.setPermissions(in.permissions());
     out.setFileTime(in.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
