@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace quenlark {
+
+// An empty search term is replaced by this filler. It begins with "~", and every "~" of
+// the searched text counts as the double quote it stands for, so the filler finds nothing.
+QString blankTermFiller();
+
+// The searchable form of a record: subject and body with every "~" turned into the
+// double quote it stands for, letter case folded one character for one, each UTF-16
+// unit written as its own 1-3 byte sequence (so that a byte match is exactly a match of
+// the folded texts), each field followed by a "~". No term that can match holds a "~",
+// so no match runs from one field into the next.
+void appendSearchable(QByteArray& out, const QString& storedSubject, const QString& storedBody);
+
+// One search term, folded and encoded like the searchable text.
+class TermFinder
+{
+public:
+    explicit TermFinder(const QString& term);
+    ~TermFinder();
+    TermFinder(const TermFinder&) = delete;
+    TermFinder& operator=(const TermFinder&) = delete;
+
+    // False for a term that holds "~" (the filler among them): it can never be found.
+    bool findable() const { return m_findable; }
+    // The first occurrence in [begin, end), or nullptr.
+    const char* find(const char* begin, const char* end) const;
+
+private:
+    struct Searcher;
+    QByteArray m_needle;
+    bool m_findable = false;
+    std::unique_ptr<Searcher> m_searcher;
+};
+
+// The matching rule of both searches: a record is listed when its subject or body holds
+// the first term, the second term, or both in AND mode. Empty terms become the filler;
+// AND applies only when the AND option is chosen and both terms are real.
+class SearchRule
+{
+public:
+    SearchRule(const QString& first, const QString& second, bool andChosen);
+
+    bool isAnd() const { return m_and; }
+    const TermFinder& first() const { return m_first; }
+    const TermFinder& second() const { return m_second; }
+
+    // Combines the two hits of one record.
+    bool listed(bool firstHit, bool secondHit) const { return m_and ? firstHit && secondHit : firstHit || secondHit; }
+    // Whether a record (stored texts) is listed; 'scratch' is reused between calls.
+    bool matches(const QString& storedSubject, const QString& storedBody, QByteArray& scratch) const;
+
+private:
+    TermFinder m_first;
+    TermFinder m_second;
+    bool m_and;
+};
+
+} // namespace quenlark
