@@ -1,6 +1,7 @@
 #include "search/SearchRule.h"
 
 #include <QStringView>
+#include <QSysInfo>
 
 #include <array>
 #include <cstring>
@@ -36,6 +37,55 @@ inline void putUnit(char*& p, char16_t u)
     }
 }
 
+// One character (or surrogate pair) at s[i], folded and written; advances i.
+inline void foldOne(const char16_t* s, qsizetype n, qsizetype& i, char*& p)
+{
+    const char16_t c = s[i++];
+    if (c < 0x80) {
+        *p++ = kAsciiFold[c];
+        return;
+    }
+    if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(s[i])) {
+        const char32_t upper = QChar::toUpper(QChar::surrogateToUcs4(c, s[i]));
+        const bool keepsPair = QChar::requiresSurrogates(upper);
+        putUnit(p, keepsPair ? QChar::highSurrogate(upper) : c);
+        putUnit(p, keepsPair ? QChar::lowSurrogate(upper) : s[i]);
+        ++i;
+        return;
+    }
+    const char32_t upper = QChar::toUpper(char32_t(c));
+    putUnit(p, QChar::requiresSurrogates(upper) ? c : char16_t(upper));
+}
+
+// Eight ASCII units at s folded into eight bytes at p, eight at a time in one 64-bit
+// word: most text is ASCII, and this is where a search of the table spends its time.
+// False, with nothing written, when one of them is not ASCII.
+inline bool foldEightAscii(const char16_t* s, char* p)
+{
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 high = 0x8080808080808080ull;
+    quint64 a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + 4, 8);
+    if ((a | b) & 0xFF80FF80FF80FF80ull)
+        return false;
+    // Four 16-bit units to four bytes (little-endian order).
+    auto pack = [](quint64 u) {
+        u = (u | (u >> 8)) & 0x0000FFFF0000FFFFull;
+        return quint32(u | (u >> 16));
+    };
+    quint64 x = pack(a) | (quint64(pack(b)) << 32);
+    // Every byte is below 0x80, so these sums carry into no neighbour.
+    const quint64 atLeastA = x + ones * (0x80 - 'a');
+    const quint64 pastZ = x + ones * (0x80 - 'z' - 1);
+    x ^= ((atLeastA & ~pastZ) & high) >> 2; // a-z lose the 0x20 bit
+    const quint64 t = x ^ (ones * '~');
+    const quint64 tilde = ~(((t & ~high) + ~high) | t | ~high); // 0x80 where x held '~'
+    x ^= (tilde >> 7) * ('~' ^ '"');
+    std::memcpy(p, &x, 8);
+    return true;
+}
+
 // Folds like foldCase() (simple upper case, one for one, surrogate pairs as one
 // character) and writes every UTF-16 unit as its own byte sequence.
 void appendFolded(QByteArray& out, QStringView text)
@@ -43,27 +93,21 @@ void appendFolded(QByteArray& out, QStringView text)
     const qsizetype old = out.size();
     const qsizetype worst = old + 3 * text.size();
     if (out.capacity() < worst)
-        out.reserve(qMax(worst, 2 * out.capacity()));
+        out.reserve(qMax(worst, out.capacity() + out.capacity() / 2));
     out.resize(worst);
     char* p = out.data() + old;
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c < 0x80) {
-            *p++ = kAsciiFold[c];
-            continue;
+    qsizetype i = 0;
+    while (i < n) {
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            if (n - i >= 8 && foldEightAscii(s + i, p)) {
+                i += 8;
+                p += 8;
+                continue;
+            }
         }
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
-            const char32_t upper = QChar::toUpper(QChar::surrogateToUcs4(c, s[i + 1]));
-            const bool keepsPair = QChar::requiresSurrogates(upper);
-            putUnit(p, keepsPair ? QChar::highSurrogate(upper) : c);
-            putUnit(p, keepsPair ? QChar::lowSurrogate(upper) : s[i + 1]);
-            ++i;
-            continue;
-        }
-        const char32_t upper = QChar::toUpper(char32_t(c));
-        putUnit(p, QChar::requiresSurrogates(upper) ? c : char16_t(upper));
+        foldOne(s, n, i, p);
     }
     out.resize(p - out.data());
 }
@@ -85,6 +129,35 @@ void appendSearchable(QByteArray& out, const QString& storedSubject, const QStri
 
 // ---- TermFinder ------------------------------------------------------------------
 
+namespace {
+
+// How often a byte turns up in folded text, in parts per ten thousand (English-like
+// letter frequencies, blanks, line breaks; the bytes of other characters are rare).
+constexpr std::array<quint16, 256> makeByteFrequencies()
+{
+    std::array<quint16, 256> f{};
+    for (int b = 0; b < 256; ++b)
+        f[b] = b < 0x20 ? 1 : b < 0x80 ? 10 : 30;
+    const char letters[] = "ETAOINSHRDLCUMWFGYPBVKJXQZ";
+    const quint16 perLetter[] = {1040, 750, 670, 615, 575, 550, 515, 500, 490, 350, 330, 230, 230,
+                                 200,  200, 180, 165, 165, 155, 120, 80,  65,  12,  12,  8,   6};
+    for (int i = 0; i < 26; ++i)
+        f[quint8(letters[i])] = perLetter[i];
+    f[' '] = 1800;
+    f['\r'] = f['\n'] = 100;
+    f['.'] = f[','] = 100;
+    for (int d = '0'; d <= '9'; ++d)
+        f[d] = 40;
+    return f;
+}
+constexpr std::array<quint16, 256> kByteFrequency = makeByteFrequencies();
+
+// Below this frequency a byte is rare enough to look for it alone (the C library's
+// memchr runs at memory speed) and compare the whole term only where it stands.
+constexpr quint16 kRareEnough = 200;
+
+} // namespace
+
 struct TermFinder::Searcher
 {
     explicit Searcher(const QByteArray& needle) : bmh(needle.cbegin(), needle.cend()) {}
@@ -96,7 +169,11 @@ TermFinder::TermFinder(const QString& term) : m_findable(!term.isEmpty() && !ter
     if (!m_findable)
         return;
     appendFolded(m_needle, term);
-    if (m_needle.size() > 1)
+    for (qsizetype i = 1; i < m_needle.size(); ++i) {
+        if (kByteFrequency[quint8(m_needle[i])] < kByteFrequency[quint8(m_needle[m_rare])])
+            m_rare = i;
+    }
+    if (kByteFrequency[quint8(m_needle[m_rare])] > kRareEnough && m_needle.size() > 1)
         m_searcher = std::make_unique<Searcher>(m_needle);
 }
 
@@ -104,12 +181,27 @@ TermFinder::~TermFinder() = default;
 
 const char* TermFinder::find(const char* begin, const char* end) const
 {
-    if (!m_findable || end - begin < m_needle.size())
+    const qsizetype length = m_needle.size();
+    if (!m_findable || end - begin < length)
         return nullptr;
-    if (!m_searcher)
-        return static_cast<const char*>(std::memchr(begin, m_needle[0], size_t(end - begin)));
-    const auto [first, last] = m_searcher->bmh(begin, end);
-    return first == end ? nullptr : first;
+    if (m_searcher) {
+        const auto [first, last] = m_searcher->bmh(begin, end);
+        return first == end ? nullptr : first;
+    }
+    // Look for the rarest byte of the term, then compare the whole term around it.
+    const char rare = m_needle[m_rare];
+    const char* needle = m_needle.constData();
+    const char* lastStart = end - length;
+    for (const char* p = begin + m_rare; p <= lastStart + m_rare;) {
+        const char* hit = static_cast<const char*>(std::memchr(p, rare, size_t(lastStart + m_rare + 1 - p)));
+        if (!hit)
+            return nullptr;
+        const char* start = hit - m_rare;
+        if (std::memcmp(start, needle, size_t(length)) == 0)
+            return start;
+        p = hit + 1;
+    }
+    return nullptr;
 }
 
 // ---- SearchRule ------------------------------------------------------------------

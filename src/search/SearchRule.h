@@ -37,6 +37,7 @@ private:
     struct Searcher;
     QByteArray m_needle;
     bool m_findable = false;
+    qsizetype m_rare = 0; // index of the term's rarest byte
     std::unique_ptr<Searcher> m_searcher;
 };
 

@@ -67,6 +67,7 @@ class SearchRuleTest : public QObject
 
 private Q_SLOTS:
     void ruleAgreesWithFoldedTexts();
+    void longAsciiRuns();
     void indexAgreesWithRule();
     void indexFollowsTheTable();
     void findPosition_data();
@@ -91,6 +92,31 @@ void SearchRuleTest::ruleAgreesWithFoldedTexts()
                  qPrintable(QStringLiteral("[%1|%2] terms [%3] [%4] and=%5").arg(subject, body, first, second).arg(andChosen)));
     }
     QVERIFY(listed > 2000 && listed < 18000); // both outcomes were tried
+}
+
+void SearchRuleTest::longAsciiRuns()
+{
+    // Every ASCII character, at every alignment, in runs long enough for the fast path,
+    // with a non-ASCII character now and then.
+    QString ascii;
+    for (char16_t c = 1; c < 128; ++c)
+        ascii += QChar(c);
+    QByteArray scratch;
+    for (int shift = 0; shift < 9; ++shift) {
+        const QString body = QString(shift, u'x') + ascii + QStringLiteral("é") + ascii.mid(shift) + QStringLiteral("ß");
+        for (int at = 0; at + 3 <= body.size(); ++at) {
+            const QString term = body.mid(at, 1 + at % 9).toLower();
+            const SearchRule rule(term, QString(), false);
+            QVERIFY2(rule.matches(QString(), body, scratch) == referenceListed(QString(), body, term, QString(), false),
+                     qPrintable(QStringLiteral("shift %1 at %2").arg(shift).arg(at)));
+        }
+        // The whole folded text as the reference folds it.
+        scratch.resize(0);
+        appendSearchable(scratch, body, QString());
+        QString reference = foldCase(body);
+        reference.replace(u'~', u'"');
+        QCOMPARE(QString::fromUtf8(scratch), reference + QStringLiteral("~~"));
+    }
 }
 
 void SearchRuleTest::indexAgreesWithRule()
