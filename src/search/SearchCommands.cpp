@@ -16,6 +16,7 @@
 #include "store/RecordTable.h"
 #include "store/TopicLine.h"
 
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QScopedValueRollback>
 
@@ -113,35 +114,72 @@ void SearchRecordFiles(MainContext& m, const QString& first, const QString& seco
     });
 }
 
-void searchBoxChanged(MainContext& m, SearchBox which)
+namespace {
+
+// Searches the record files for the term in 'which' and the other box's term. Line
+// breaks in the term are taken out where they stand, the clean term is written back
+// once, and the caret stays where the user was.
+void searchFromBox(MainContext& m, SearchBox which)
 {
-    // Writing the cleaned term back changes the box again; that change must not search.
+    // Writing the clean term back changes the box again; that change must not search.
     static bool cleaning = false;
     if (cleaning)
         return;
     MultiLineBox* box = boxOf(m, which);
-    const QString text = box->text();
+    QString term = box->text();
     const QString lineBreak = QStringLiteral("\r\n");
-    if (text.contains(lineBreak)) {
-        // Enter (or a pasted text with line breaks) anywhere in the term: take out every
-        // line break where it stands and keep the caret where the user was.
+    if (term.contains(lineBreak)) {
         const int caret = box->selStart() + box->selLength();
-        const int before = int(text.left(caret).count(lineBreak));
-        QString term = text;
+        const int before = int(term.left(caret).count(lineBreak));
         term.remove(lineBreak);
-        {
-            const QScopedValueRollback<bool> guard(cleaning, true);
-            box->setText(term);
-            box->setSelection(caret - 2 * before, 0);
-        }
-        const QString other = boxOf(m, which == SearchBox::First ? SearchBox::Second : SearchBox::First)->text();
-        if (which == SearchBox::First)
-            SearchRecordFiles(m, term, other);
-        else
-            SearchRecordFiles(m, other, term);
+        const QScopedValueRollback<bool> guard(cleaning, true);
+        box->setText(term);
+        box->setSelection(caret - 2 * before, 0);
     }
+    const QString other = boxOf(m, which == SearchBox::First ? SearchBox::Second : SearchBox::First)->text();
+    if (which == SearchBox::First)
+        SearchRecordFiles(m, term, other);
+    else
+        SearchRecordFiles(m, other, term);
+}
+
+class EnterKeySearch : public QObject
+{
+public:
+    EnterKeySearch(MainContext& m, QObject* parent) : QObject(parent), m_context(m) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        searchFromBox(m_context, watched == m_context.ui.Text3 ? SearchBox::First : SearchBox::Second);
+        return true;
+    }
+
+private:
+    MainContext& m_context;
+};
+
+} // namespace
+
+void searchBoxChanged(MainContext& m, SearchBox which)
+{
+    if (boxOf(m, which)->text().contains(QStringLiteral("\r\n")))
+        searchFromBox(m, which);
+    // Every change ends with the default pointer and an empty progress bar.
     resetPointer(m.ui.Form1);
     m.ui.BCHCProgress1->setPosition(0);
+}
+
+void installSearchBoxEnterKey(MainContext& m)
+{
+    auto* filter = new EnterKeySearch(m, m.ui.Form1);
+    m.ui.Text3->installEventFilter(filter);
+    m.ui.Text4->installEventFilter(filter);
 }
 
 void FindBelow(MainContext& m)

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void progressFor250Records();
     void failingFileKeepsLinesListed();
     void tableChangeIsSeen();
+    void enterInAFullBox();
+    void enterKeepsASelection();
 };
 
 void SearchTest::matching_data()
@@ -327,6 +329,42 @@ void SearchTest::tableChangeIsSeen()
     f.table.setRow(0, SearchWindow::nameOf(1), QStringLiteral("Kiwi pie"), QString());
     QTest::mouseClick(ui.BCHCButton2, Qt::LeftButton);
     QCOMPARE(f.listedNames(), names({1, 8}));
+}
+
+void SearchTest::enterInAFullBox()
+{
+    // Its length limit would refuse the line break, but Enter searches all the same.
+    QList<SearchWindow::Record> records = sampleRecords();
+    records.append({SearchWindow::nameOf(8), QStringLiteral("Fox"), QStringLiteral("The quick brown fox jumps over the dog")});
+    SearchWindow f;
+    f.startWith(records);
+    MainControls& ui = f.ui();
+    ui.Text3->setFocus();
+    const QString term = QStringLiteral("the quick brown fox jumps over");
+    QCOMPARE(term.size(), 30);
+    SearchWindow::type(ui.Text3, term + QStringLiteral("xyz"));
+    QCOMPARE(ui.Text3->text(), term);
+    QTest::keyClick(ui.Text3, Qt::Key_Return);
+    QCOMPARE(ui.Text3->text(), term);
+    QCOMPARE(f.dialogs.log(), QStringList());
+    QCOMPARE(f.listedNames(), names({8}));
+    QCOMPARE(ui.Text3->selStart(), 30);
+}
+
+void SearchTest::enterKeepsASelection()
+{
+    // Enter searches; it does not replace the selected part of the term.
+    SearchWindow f;
+    f.startWith(sampleRecords());
+    MainControls& ui = f.ui();
+    ui.Text4->setFocus();
+    SearchWindow::type(ui.Text4, QStringLiteral("green"));
+    ui.Text4->setSelection(1, 3);
+    QTest::keyClick(ui.Text4, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(ui.Text4->text(), QStringLiteral("green"));
+    QCOMPARE(ui.Text4->selStart(), 1);
+    QCOMPARE(ui.Text4->selLength(), 3);
+    QCOMPARE(f.listedNames(), names({3}));
 }
 
 QTEST_MAIN(SearchTest)
