@@ -63,4 +63,28 @@ struct SearchWindow : MainWindowFixture
     }
 };
 
+// A few records, subjects and bodies as stored ("~" stands for a double quote).
+inline QList<SearchWindow::Record> sampleRecords()
+{
+    return {
+        {SearchWindow::nameOf(1), QStringLiteral("Apple pie"), QStringLiteral("sweet and warm")},
+        {SearchWindow::nameOf(2), QStringLiteral("Banana"), QStringLiteral("Apple and\r\npear")},
+        {SearchWindow::nameOf(3), QStringLiteral("Pear"), QStringLiteral("green")},
+        {SearchWindow::nameOf(4), QStringLiteral("Quote ~x~"), QStringLiteral("nothing")},
+        {SearchWindow::nameOf(5), QStringLiteral("Tilde"), QStringLiteral("he said ~hi~ there")},
+        {SearchWindow::nameOf(6), QStringLiteral("Café"), QStringLiteral("straße")},
+        {SearchWindow::nameOf(7), QStringLiteral("CAFÉ crème"), QStringLiteral("STRASSE")},
+    };
+}
+
+// The file names of the records with these numbers, sorted.
+inline QStringList names(std::initializer_list<int> numbers)
+{
+    QStringList out;
+    for (int n : numbers)
+        out.append(SearchWindow::nameOf(n));
+    out.sort();
+    return out;
+}
+
 } // namespace quenlark::test
