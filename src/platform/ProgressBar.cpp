@@ -1,5 +1,7 @@
 #include "platform/ProgressBar.h"
 
+#include <QSignalBlocker>
+
 namespace quenlark {
 
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent)
@@ -14,16 +16,14 @@ void ProgressBar::setPosition(int position)
 {
     const int previous = m_position;
     m_position = position;
+    // QProgressBar::setValue measures its style on every call, which costs more than a
+    // search's work for one record, so it is called only to paint; every change of the
+    // position is announced here, painted or not.
     if (position == 0 || m_sincePaint.elapsed() >= 40) {
-        const bool barChanges = QProgressBar::value() != position;
+        const QSignalBlocker quiet(this);
         setValue(position);
         m_sincePaint.restart();
-        if (!barChanges && previous != position)
-            Q_EMIT valueChanged(position);
-        return;
     }
-    // Between paints the position is only announced: QProgressBar::setValue measures
-    // its style on every call, which costs more than a search's work for one record.
     if (previous != position)
         Q_EMIT valueChanged(position);
 }
