@@ -5,6 +5,7 @@
 #include "platform/DataFolder.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorMessage.h"
+#include "platform/FileAccess.h"
 #include "platform/FileListing.h"
 #include "platform/ProgressBar.h"
 #include "platform/TextBoxes.h"
@@ -107,8 +108,14 @@ void SearchRecordFiles(MainContext& m, const QString& first, const QString& seco
 {
     runSearch(m, first, second, [&](const SearchRule& rule, ResultList& results) {
         QByteArray scratch;
+        QString subject;
         for (const QString& name : listFiles(m.app.dataFolder.path(), FilePattern::records())) {
-            const StoredRecord record = readRecordFile(m.app.dataFolder.filePath(name));
+            const QByteArray bytes = readWholeFile(m.app.dataFolder.filePath(name));
+            if (const std::optional<bool> listed = rule.matchesPlainFile(bytes, subject, scratch)) {
+                results.visit(*listed, subject, name);
+                continue;
+            }
+            const StoredRecord record = parseRecordFile(bytes, name);
             results.visit(rule.matches(record.subject, record.body, scratch), record.subject, name);
         }
     });

@@ -57,13 +57,30 @@ inline void foldOne(const char16_t* s, qsizetype n, qsizetype& i, char*& p)
     putUnit(p, QChar::requiresSurrogates(upper) ? c : char16_t(upper));
 }
 
+constexpr quint64 kOnes = 0x0101010101010101ull;
+constexpr quint64 kHigh = 0x8080808080808080ull;
+
+// Eight ASCII bytes in one 64-bit word: a-z to upper case. Every byte is below 0x80,
+// so the sums carry into no neighbour.
+inline quint64 upperWord(quint64 x)
+{
+    const quint64 atLeastA = x + kOnes * (0x80 - 'a');
+    const quint64 pastZ = x + kOnes * (0x80 - 'z' - 1);
+    return x ^ (((atLeastA & ~pastZ) & kHigh) >> 2); // a-z lose the 0x20 bit
+}
+
+// 0x01 in every byte of x that equals c, 0 elsewhere.
+inline quint64 bytesEqual(quint64 x, char c)
+{
+    const quint64 t = x ^ (kOnes * quint8(c));
+    return (~(((t & ~kHigh) + ~kHigh) | t | ~kHigh)) >> 7;
+}
+
 // Eight ASCII units at s folded into eight bytes at p, eight at a time in one 64-bit
 // word: most text is ASCII, and this is where a search of the table spends its time.
 // False, with nothing written, when one of them is not ASCII.
 inline bool foldEightAscii(const char16_t* s, char* p)
 {
-    constexpr quint64 ones = 0x0101010101010101ull;
-    constexpr quint64 high = 0x8080808080808080ull;
     quint64 a, b;
     std::memcpy(&a, s, 8);
     std::memcpy(&b, s + 4, 8);
@@ -74,15 +91,35 @@ inline bool foldEightAscii(const char16_t* s, char* p)
         u = (u | (u >> 8)) & 0x0000FFFF0000FFFFull;
         return quint32(u | (u >> 16));
     };
-    quint64 x = pack(a) | (quint64(pack(b)) << 32);
-    // Every byte is below 0x80, so these sums carry into no neighbour.
-    const quint64 atLeastA = x + ones * (0x80 - 'a');
-    const quint64 pastZ = x + ones * (0x80 - 'z' - 1);
-    x ^= ((atLeastA & ~pastZ) & high) >> 2; // a-z lose the 0x20 bit
-    const quint64 t = x ^ (ones * '~');
-    const quint64 tilde = ~(((t & ~high) + ~high) | t | ~high); // 0x80 where x held '~'
-    x ^= (tilde >> 7) * ('~' ^ '"');
+    quint64 x = upperWord(pack(a) | (quint64(pack(b)) << 32));
+    x ^= bytesEqual(x, '~') * ('~' ^ '"');
     std::memcpy(p, &x, 8);
+    return true;
+}
+
+// A field of a plain record file folded: "~" to the double quote it stands for (a field
+// holds no double quote). False when a byte is not ASCII.
+bool foldPlainBytes(const char* s, qsizetype n, char* p)
+{
+    constexpr quint8 swap = '~' ^ '"';
+    qsizetype i = 0;
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        for (; i + 8 <= n; i += 8) {
+            quint64 x;
+            std::memcpy(&x, s + i, 8);
+            if (x & kHigh)
+                return false;
+            x = upperWord(x);
+            x ^= bytesEqual(x, '~') * swap;
+            std::memcpy(p + i, &x, 8);
+        }
+    }
+    for (; i < n; ++i) {
+        const auto c = quint8(s[i]);
+        if (c >= 0x80)
+            return false;
+        p[i] = kAsciiFold[c];
+    }
     return true;
 }
 
@@ -228,6 +265,38 @@ bool SearchRule::matches(const QString& storedSubject, const QString& storedBody
     if (firstHit && !m_and)
         return true;
     return listed(firstHit, m_second.find(begin, end) != nullptr);
+}
+
+std::optional<bool> SearchRule::matchesPlainFile(const QByteArray& bytes, QString& storedSubject, QByteArray& scratch) const
+{
+    // The shape the program writes: "subject" CR LF "body", all ASCII up to the body's
+    // closing quote. Read the general way, such a file gives exactly these two fields.
+    const char* b = bytes.constData();
+    const qsizetype n = bytes.size();
+    if (n < 5 || b[0] != '"')
+        return std::nullopt;
+    const auto* q1 = static_cast<const char*>(std::memchr(b + 1, '"', size_t(n - 1)));
+    if (!q1 || q1 + 4 > b + n || q1[1] != '\r' || q1[2] != '\n' || q1[3] != '"')
+        return std::nullopt;
+    const auto* q2 = static_cast<const char*>(std::memchr(q1 + 4, '"', size_t(b + n - q1 - 4)));
+    if (!q2)
+        return std::nullopt;
+    // Searchable as subject "~" body "~", as appendSearchable() makes it.
+    const qsizetype subjectLength = q1 - b - 1;
+    const qsizetype bodyLength = q2 - q1 - 4;
+    scratch.resize(subjectLength + bodyLength + 2);
+    char* out = scratch.data();
+    if (!foldPlainBytes(b + 1, subjectLength, out) || !foldPlainBytes(q1 + 4, bodyLength, out + subjectLength + 1))
+        return std::nullopt;
+    out[subjectLength] = '~';
+    out[subjectLength + 1 + bodyLength] = '~';
+    const char* begin = scratch.constData();
+    const char* end = begin + scratch.size();
+    const bool firstHit = m_first.find(begin, end) != nullptr;
+    const bool isListed = (firstHit && !m_and) || listed(firstHit, m_second.find(begin, end) != nullptr);
+    if (isListed)
+        storedSubject = QString::fromLatin1(b + 1, q1 - b - 1);
+    return isListed;
 }
 
 } // namespace quenlark

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quenlark {
 
@@ -57,6 +58,11 @@ public:
     bool listed(bool firstHit, bool secondHit) const { return m_and ? firstHit && secondHit : firstHit || secondHit; }
     // Whether a record (stored texts) is listed; 'scratch' is reused between calls.
     bool matches(const QString& storedSubject, const QString& storedBody, QByteArray& scratch) const;
+    // The same straight from the bytes of a record file in the plain shape the program
+    // writes (ASCII, "subject" CR LF "body"), without decoding it; the subject as stored
+    // is given when the record is listed. No answer for a file of any other shape: it is
+    // to be read the general way.
+    std::optional<bool> matchesPlainFile(const QByteArray& bytes, QString& storedSubject, QByteArray& scratch) const;
 
 private:
     TermFinder m_first;

@@ -3,6 +3,7 @@
 #include "search/Matching.h"
 #include "search/SearchIndex.h"
 #include "search/SearchRule.h"
+#include "store/RecordFile.h"
 #include "store/RecordTable.h"
 
 #include <QRandomGenerator>
@@ -68,6 +69,7 @@ class SearchRuleTest : public QObject
 private Q_SLOTS:
     void ruleAgreesWithFoldedTexts();
     void longAsciiRuns();
+    void plainFilesAgreeWithReading();
     void indexAgreesWithRule();
     void indexFollowsTheTable();
     void findPosition_data();
@@ -117,6 +119,50 @@ void SearchRuleTest::longAsciiRuns()
         reference.replace(u'~', u'"');
         QCOMPARE(QString::fromUtf8(scratch), reference + QStringLiteral("~~"));
     }
+}
+
+void SearchRuleTest::plainFilesAgreeWithReading()
+{
+    // Whatever the shortcut for plain record files answers, reading the file the general
+    // way must give the same; files of other shapes get no answer from it.
+    QRandomGenerator rng(2718);
+    QByteArray scratch;
+    int answered = 0;
+    int declined = 0;
+    const QList<QByteArray> shapes = {"", "\"", "x", "  ", "\r\n", "\n", ",", "\"\r\n\"", "\"\"", "é"};
+    for (int i = 0; i < 20000; ++i) {
+        const bool ascii = rng.bounded(3) > 0;
+        QString subject = randomText(rng, 8);
+        QString body = randomText(rng, 30);
+        if (ascii) {
+            for (QString* t : {&subject, &body}) {
+                for (QChar& c : *t)
+                    c = c.unicode() < 0x80 ? c : QChar(u'z');
+            }
+        }
+        subject.remove(u'"');
+        body.remove(u'"');
+        QByteArray bytes = storedRecordBytes({subject, body});
+        if (rng.bounded(4) == 0) // damage the shape somewhere
+            bytes.insert(int(rng.bounded(int(bytes.size()) + 1)), shapes.at(int(rng.bounded(int(shapes.size())))));
+        const QString first = rng.bounded(5) ? randomTerm(rng, subject, body) : QString();
+        const QString second = rng.bounded(2) ? randomTerm(rng, body, subject) : QString();
+        const bool andChosen = rng.bounded(2);
+        const SearchRule rule(first, second, andChosen);
+        QString shortcutSubject;
+        const std::optional<bool> shortcut = rule.matchesPlainFile(bytes, shortcutSubject, scratch);
+        if (!shortcut) {
+            ++declined;
+            continue;
+        }
+        ++answered;
+        const StoredRecord read = parseRecordFile(bytes, QStringLiteral("x.acc"));
+        const QString what = QStringLiteral("file [%1] terms [%2] [%3]").arg(QString::fromLatin1(bytes), first, second);
+        QVERIFY2(*shortcut == rule.matches(read.subject, read.body, scratch), qPrintable(what));
+        if (*shortcut)
+            QVERIFY2(shortcutSubject == read.subject, qPrintable(what));
+    }
+    QVERIFY(answered > 5000 && declined > 5000);
 }
 
 void SearchRuleTest::indexAgreesWithRule()
