@@ -1,5 +1,7 @@
 #include "search/SearchRule.h"
 
+#include "platform/Text8Bit.h"
+
 #include <QStringView>
 #include <QSysInfo>
 
@@ -255,47 +257,81 @@ SearchRule::SearchRule(const QString& first, const QString& second, bool andChos
 {
 }
 
-bool SearchRule::matches(const QString& storedSubject, const QString& storedBody, QByteArray& scratch) const
+bool SearchRule::listedIn(const QByteArray& searchable) const
 {
-    scratch.resize(0); // keeps the capacity for the next record
-    appendSearchable(scratch, storedSubject, storedBody);
-    const char* begin = scratch.constData();
-    const char* end = begin + scratch.size();
+    const char* begin = searchable.constData();
+    const char* end = begin + searchable.size();
     const bool firstHit = m_first.find(begin, end) != nullptr;
     if (firstHit && !m_and)
         return true;
     return listed(firstHit, m_second.find(begin, end) != nullptr);
 }
 
+bool SearchRule::matches(const QString& storedSubject, const QString& storedBody, QByteArray& scratch) const
+{
+    scratch.resize(0); // keeps the capacity for the next record
+    appendSearchable(scratch, storedSubject, storedBody);
+    return listedIn(scratch);
+}
+
+namespace {
+
+// Where the two fields of a record file of the plain shape the program writes end:
+// "subject" CR LF "body" (anything after the body's closing quote is never read).
+// Read by the field reader, such a text gives exactly the fields [1, q1) and
+// [q1 + 4, q2). No answer for any other shape.
+template <typename View>
+std::optional<std::pair<qsizetype, qsizetype>> plainFieldEnds(View text)
+{
+    if (text.size() < 5 || text[0] != '"')
+        return std::nullopt;
+    const qsizetype q1 = text.indexOf('"', 1);
+    if (q1 < 0 || q1 + 4 > text.size() || text[q1 + 1] != '\r' || text[q1 + 2] != '\n' || text[q1 + 3] != '"')
+        return std::nullopt;
+    const qsizetype q2 = text.indexOf('"', q1 + 4);
+    if (q2 < 0)
+        return std::nullopt;
+    return std::make_pair(q1, q2);
+}
+
+} // namespace
+
 std::optional<bool> SearchRule::matchesPlainFile(const QByteArray& bytes, QString& storedSubject, QByteArray& scratch) const
 {
-    // The shape the program writes: "subject" CR LF "body", all ASCII up to the body's
-    // closing quote. Read the general way, such a file gives exactly these two fields.
-    const char* b = bytes.constData();
-    const qsizetype n = bytes.size();
-    if (n < 5 || b[0] != '"')
+    const auto ends = plainFieldEnds(QByteArrayView(bytes));
+    if (!ends)
         return std::nullopt;
-    const auto* q1 = static_cast<const char*>(std::memchr(b + 1, '"', size_t(n - 1)));
-    if (!q1 || q1 + 4 > b + n || q1[1] != '\r' || q1[2] != '\n' || q1[3] != '"')
-        return std::nullopt;
-    const auto* q2 = static_cast<const char*>(std::memchr(q1 + 4, '"', size_t(b + n - q1 - 4)));
-    if (!q2)
-        return std::nullopt;
-    // Searchable as subject "~" body "~", as appendSearchable() makes it.
-    const qsizetype subjectLength = q1 - b - 1;
+    const auto [q1, q2] = *ends;
+    // ASCII fields are folded straight from the bytes: they read as themselves whatever
+    // the rest of the file holds.
+    const qsizetype subjectLength = q1 - 1;
     const qsizetype bodyLength = q2 - q1 - 4;
     scratch.resize(subjectLength + bodyLength + 2);
     char* out = scratch.data();
-    if (!foldPlainBytes(b + 1, subjectLength, out) || !foldPlainBytes(q1 + 4, bodyLength, out + subjectLength + 1))
+    if (foldPlainBytes(bytes.constData() + 1, subjectLength, out)
+        && foldPlainBytes(bytes.constData() + q1 + 4, bodyLength, out + subjectLength + 1)) {
+        out[subjectLength] = '~';
+        out[subjectLength + 1 + bodyLength] = '~';
+        const bool isListed = listedIn(scratch);
+        if (isListed)
+            storedSubject = QString::fromLatin1(bytes.constData() + 1, subjectLength);
+        return isListed;
+    }
+    // Other characters: decoded as the reader decodes them, the fields taken in place.
+    const QString text = decode8Bit(bytes);
+    const auto textEnds = plainFieldEnds(QStringView(text));
+    if (!textEnds)
         return std::nullopt;
-    out[subjectLength] = '~';
-    out[subjectLength + 1 + bodyLength] = '~';
-    const char* begin = scratch.constData();
-    const char* end = begin + scratch.size();
-    const bool firstHit = m_first.find(begin, end) != nullptr;
-    const bool isListed = (firstHit && !m_and) || listed(firstHit, m_second.find(begin, end) != nullptr);
+    const auto [t1, t2] = *textEnds;
+    const QStringView subject = QStringView(text).mid(1, t1 - 1);
+    scratch.resize(0);
+    appendFolded(scratch, subject);
+    scratch.append('~');
+    appendFolded(scratch, QStringView(text).mid(t1 + 4, t2 - t1 - 4));
+    scratch.append('~');
+    const bool isListed = listedIn(scratch);
     if (isListed)
-        storedSubject = QString::fromLatin1(b + 1, q1 - b - 1);
+        storedSubject = subject.toString();
     return isListed;
 }
 

@@ -59,12 +59,14 @@ public:
     // Whether a record (stored texts) is listed; 'scratch' is reused between calls.
     bool matches(const QString& storedSubject, const QString& storedBody, QByteArray& scratch) const;
     // The same straight from the bytes of a record file in the plain shape the program
-    // writes (ASCII, "subject" CR LF "body"), without decoding it; the subject as stored
-    // is given when the record is listed. No answer for a file of any other shape: it is
-    // to be read the general way.
+    // writes ("subject" CR LF "body"), without copying its fields (ASCII fields are not
+    // even decoded); the subject as stored is given when the record is listed. No answer
+    // for a file of any other shape: it is to be read the general way.
     std::optional<bool> matchesPlainFile(const QByteArray& bytes, QString& storedSubject, QByteArray& scratch) const;
 
 private:
+    bool listedIn(const QByteArray& searchable) const;
+
     TermFinder m_first;
     TermFinder m_second;
     bool m_and;
