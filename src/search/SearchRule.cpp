@@ -100,28 +100,40 @@ inline bool foldEightAscii(const char16_t* s, char* p)
 }
 
 // A field of a plain record file folded: "~" to the double quote it stands for (a field
-// holds no double quote). False when a byte is not ASCII.
-bool foldPlainBytes(const char* s, qsizetype n, char* p)
+// holds no double quote). ASCII bytes read as themselves in every encoding a record
+// file may have; with 'highBytes' (folded bytes for 0x80..0xFF) the others are folded
+// too, else the answer is false when one turns up.
+bool foldPlainBytes(const char* s, qsizetype n, QByteArray& out, const std::array<QByteArray, 128>* highBytes)
 {
     constexpr quint8 swap = '~' ^ '"';
+    const qsizetype old = out.size();
+    out.resize(old + (highBytes ? 3 * n : n));
+    char* p = out.data() + old;
     qsizetype i = 0;
-    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-        for (; i + 8 <= n; i += 8) {
+    while (i < n) {
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
             quint64 x;
-            std::memcpy(&x, s + i, 8);
-            if (x & kHigh)
-                return false;
-            x = upperWord(x);
-            x ^= bytesEqual(x, '~') * swap;
-            std::memcpy(p + i, &x, 8);
+            if (i + 8 <= n && (std::memcpy(&x, s + i, 8), (x & kHigh) == 0)) {
+                x = upperWord(x);
+                x ^= bytesEqual(x, '~') * swap;
+                std::memcpy(p, &x, 8);
+                p += 8;
+                i += 8;
+                continue;
+            }
         }
-    }
-    for (; i < n; ++i) {
-        const auto c = quint8(s[i]);
-        if (c >= 0x80)
+        const auto c = quint8(s[i++]);
+        if (c < 0x80) {
+            *p++ = kAsciiFold[c];
+            continue;
+        }
+        if (!highBytes)
             return false;
-        p[i] = kAsciiFold[c];
+        const QByteArray& folded = (*highBytes)[c - 0x80];
+        std::memcpy(p, folded.constData(), size_t(folded.size()));
+        p += folded.size();
     }
+    out.resize(p - out.data());
     return true;
 }
 
@@ -296,42 +308,69 @@ std::optional<std::pair<qsizetype, qsizetype>> plainFieldEnds(View text)
 
 } // namespace
 
+// The folded bytes of every Windows-1252 character 0x80..0xFF, decoded by the reader's
+// own decoder.
+static const std::array<QByteArray, 128>& windows1252Folded()
+{
+    static const std::array<QByteArray, 128> table = [] {
+        QByteArray high;
+        for (int b = 0x80; b <= 0xFF; ++b)
+            high.append(char(b));
+        const QString text = decodeWindows1252(high);
+        std::array<QByteArray, 128> folded;
+        for (int i = 0; i < 128; ++i)
+            appendFolded(folded[std::size_t(i)], QStringView(text).mid(i, 1));
+        return folded;
+    }();
+    return table;
+}
+
 std::optional<bool> SearchRule::matchesPlainFile(const QByteArray& bytes, QString& storedSubject, QByteArray& scratch) const
 {
     const auto ends = plainFieldEnds(QByteArrayView(bytes));
     if (!ends)
         return std::nullopt;
     const auto [q1, q2] = *ends;
-    // ASCII fields are folded straight from the bytes: they read as themselves whatever
-    // the rest of the file holds.
+    const char* subject = bytes.constData() + 1;
     const qsizetype subjectLength = q1 - 1;
+    const char* body = bytes.constData() + q1 + 4;
     const qsizetype bodyLength = q2 - q1 - 4;
-    scratch.resize(subjectLength + bodyLength + 2);
-    char* out = scratch.data();
-    if (foldPlainBytes(bytes.constData() + 1, subjectLength, out)
-        && foldPlainBytes(bytes.constData() + q1 + 4, bodyLength, out + subjectLength + 1)) {
-        out[subjectLength] = '~';
-        out[subjectLength + 1 + bodyLength] = '~';
+    auto foldFields = [&](const std::array<QByteArray, 128>* highBytes) {
+        scratch.resize(0);
+        const bool folded = foldPlainBytes(subject, subjectLength, scratch, highBytes);
+        scratch.append('~');
+        return folded && foldPlainBytes(body, bodyLength, scratch, highBytes) && (scratch.append('~'), true);
+    };
+    // ASCII fields read as themselves whatever the rest of the file holds; a file that
+    // is not UTF-8 reads as Windows-1252. Either way the bytes are folded as they stand.
+    if (foldFields(nullptr)) {
         const bool isListed = listedIn(scratch);
         if (isListed)
-            storedSubject = QString::fromLatin1(bytes.constData() + 1, subjectLength);
+            storedSubject = QString::fromLatin1(subject, subjectLength);
         return isListed;
     }
-    // Other characters: decoded as the reader decodes them, the fields taken in place.
+    if (!QByteArrayView(bytes).isValidUtf8()) {
+        foldFields(&windows1252Folded());
+        const bool isListed = listedIn(scratch);
+        if (isListed)
+            storedSubject = decodeWindows1252(QByteArray(subject, subjectLength));
+        return isListed;
+    }
+    // UTF-8: decoded as the reader decodes it, the fields taken in place.
     const QString text = decode8Bit(bytes);
     const auto textEnds = plainFieldEnds(QStringView(text));
     if (!textEnds)
         return std::nullopt;
     const auto [t1, t2] = *textEnds;
-    const QStringView subject = QStringView(text).mid(1, t1 - 1);
+    const QStringView textSubject = QStringView(text).mid(1, t1 - 1);
     scratch.resize(0);
-    appendFolded(scratch, subject);
+    appendFolded(scratch, textSubject);
     scratch.append('~');
     appendFolded(scratch, QStringView(text).mid(t1 + 4, t2 - t1 - 4));
     scratch.append('~');
     const bool isListed = listedIn(scratch);
     if (isListed)
-        storedSubject = subject.toString();
+        storedSubject = textSubject.toString();
     return isListed;
 }
 

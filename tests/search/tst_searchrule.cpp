@@ -131,14 +131,18 @@ void SearchRuleTest::plainFilesAgreeWithReading()
     int declined = 0;
     const QList<QByteArray> shapes = {"", "\"", "x", "  ", "\r\n", "\n", ",", "\"\r\n\"", "\"\"", "é"};
     for (int i = 0; i < 20000; ++i) {
-        const bool ascii = rng.bounded(3) > 0;
+        // As generated (mostly UTF-8 files), ASCII only, or Windows-1252 characters only.
+        const int kind = int(rng.bounded(3));
+        static const QString windows1252 = QStringLiteral("éÉßµ€Šžÿ");
         QString subject = randomText(rng, 8);
         QString body = randomText(rng, 30);
-        if (ascii) {
-            for (QString* t : {&subject, &body}) {
-                for (QChar& c : *t)
-                    c = c.unicode() < 0x80 ? c : QChar(u'z');
+        for (QString* t : {&subject, &body}) {
+            for (QChar& c : *t) {
+                if (kind > 0 && c.unicode() >= 0x80 && !c.isSurrogate())
+                    c = kind == 1 ? QChar(u'z') : windows1252.at(int(rng.bounded(int(windows1252.size()))));
             }
+            if (kind > 0) // what is left of pairs
+                t->removeIf([](QChar c) { return c.isSurrogate(); });
         }
         subject.remove(u'"');
         body.remove(u'"');
@@ -162,7 +166,7 @@ void SearchRuleTest::plainFilesAgreeWithReading()
         if (*shortcut)
             QVERIFY2(shortcutSubject == read.subject, qPrintable(what));
     }
-    QVERIFY(answered > 5000 && declined > 5000);
+    QVERIFY2(answered > 5000 && declined > 3000, qPrintable(QStringLiteral("%1 %2").arg(answered).arg(declined)));
 }
 
 void SearchRuleTest::indexAgreesWithRule()
