@@ -54,13 +54,14 @@ double timeGrep(bench::Env& env, const QString& name, const QString& file, const
             e.insert(QStringLiteral("LC_ALL"), locale);
             grep.setProcessEnvironment(e);
         }
-        grep.start(QStringLiteral("grep"), {QStringLiteral("-F"), QStringLiteral("-i"), QStringLiteral("-c"),
-                                            QStringLiteral("-e"), kFirst, QStringLiteral("-e"), kSecond, file});
+        grep.start(QStringLiteral("grep"),
+                   {QStringLiteral("-F"), QStringLiteral("-i"), QStringLiteral("-c"), QStringLiteral("-e"),
+                    kFirst, QStringLiteral("-e"), kSecond, file});
         grep.waitForFinished(-1);
         count = grep.readAllStandardOutput().trimmed();
     });
-    fig.note = QStringLiteral("grep -F -i -c, LC_ALL=%1, %2 lines hit").arg(locale.isEmpty() ? QStringLiteral("(as set)") : locale,
-                                                                           QString::fromLatin1(count));
+    fig.note = QStringLiteral("grep -F -i -c, LC_ALL=%1, %2 lines hit")
+                   .arg(locale.isEmpty() ? QStringLiteral("(as set)") : locale, QString::fromLatin1(count));
     return fig.medianMs;
 }
 
@@ -79,10 +80,13 @@ QUENLARK_BENCH(benchSearchButton, "search: Search! over the table, beside grep")
     const QString text = scratch.path() + QStringLiteral("/subjects_and_bodies.txt");
     writeSubjectsAndBodies(app.table, text);
     // Medians copied out: a later figure may move the earlier ones.
-    const double grepUtf8 = timeGrep(env, QStringLiteral("grep_same_text_ms"), text, QStringLiteral("C.UTF-8"));
-    const double grepC = timeGrep(env, QStringLiteral("grep_same_text_c_locale_ms"), text, QStringLiteral("C"));
+    const double grepUtf8 =
+        timeGrep(env, QStringLiteral("grep_same_text_ms"), text, QStringLiteral("C.UTF-8"));
+    const double grepC =
+        timeGrep(env, QStringLiteral("grep_same_text_c_locale_ms"), text, QStringLiteral("C"));
 
-    auto& search = env.time(QStringLiteral("search_button_or_no_match_ms"), [&] { SearchRecords(app.ctx()); });
+    auto& search =
+        env.time(QStringLiteral("search_button_or_no_match_ms"), [&] { SearchRecords(app.ctx()); });
     search.note = QStringLiteral("%1 listed; %2x grep (C.UTF-8), %3x grep (C)")
                       .arg(ui.List1->count())
                       .arg(search.medianMs / grepUtf8, 0, 'f', 2)
@@ -93,8 +97,9 @@ QUENLARK_BENCH(benchSearchButton, "search: Search! over the table, beside grep")
     const SearchRule rule(kFirst, kSecond, false);
     auto& scan = env.time(QStringLiteral("search_scan_only_ms"), [&] { index.listedRows(rule); });
     scan.note = QStringLiteral("%1 MB folded").arg(double(index.bytes()) / 1e6, 0, 'f', 1);
-    env.time(QStringLiteral("search_fold_table_only_ms"), [&] { index.update(app.table); },
-             [&] { app.table.setRow(0, app.table.fileName(0), app.table.subject(0), app.table.body(0)); });
+    env.time(
+        QStringLiteral("search_fold_table_only_ms"), [&] { index.update(app.table); },
+        [&] { app.table.setRow(0, app.table.fileName(0), app.table.subject(0), app.table.body(0)); });
     // Stepping the progress bar once per record, as every scan does.
     env.time(QStringLiteral("progress_steps_only_ms"), [&] {
         ProgressCounter progress(ui.BCHCProgress1);
@@ -103,24 +108,29 @@ QUENLARK_BENCH(benchSearchButton, "search: Search! over the table, beside grep")
         ui.BCHCProgress1->setPosition(0);
     });
     // The first search after a change of the table folds the table again.
-    env.time(QStringLiteral("search_button_first_after_reload_ms"), [&] { SearchRecords(app.ctx()); },
-             [&] { app.table.setRow(0, app.table.fileName(0), app.table.subject(0), app.table.body(0)); });
+    env.time(
+        QStringLiteral("search_button_first_after_reload_ms"), [&] { SearchRecords(app.ctx()); },
+        [&] { app.table.setRow(0, app.table.fileName(0), app.table.subject(0), app.table.body(0)); });
     ui.Option1->setChecked(true);
     ui.Text3->setText(QStringLiteral("garden"));
     ui.Text4->setText(QStringLiteral("café"));
-    auto& hits = env.time(QStringLiteral("search_button_and_many_hits_ms"), [&] { SearchRecords(app.ctx()); });
+    auto& hits =
+        env.time(QStringLiteral("search_button_and_many_hits_ms"), [&] { SearchRecords(app.ctx()); });
     hits.note = QStringLiteral("garden AND café: %1 listed").arg(ui.List1->count());
 }
 
 QUENLARK_BENCH(benchSearchFiles, "search: Enter-key search over the files, beside reading them")
 {
-    const double base = env.time(QStringLiteral("read_bytes_only_ms"), [&] {
-        for (const QString& name : listFiles(env.corpus, FilePattern::records())) {
-            QFile f(env.corpus + name);
-            if (f.open(QIODevice::ReadOnly))
-                f.readAll();
-        }
-    }).medianMs;
+    const double base =
+        env.time(QStringLiteral("read_bytes_only_ms"),
+                 [&] {
+                     for (const QString& name : listFiles(env.corpus, FilePattern::records())) {
+                         QFile f(env.corpus + name);
+                         if (f.open(QIODevice::ReadOnly))
+                             f.readAll();
+                     }
+                 })
+            .medianMs;
     bench::BenchApp app(env.corpus);
     app.ctx().ui.Option2->setChecked(true);
     auto& files = env.time(QStringLiteral("search_enter_key_or_no_match_ms"),

@@ -50,7 +50,8 @@ template <typename Scan>
 void runSearch(MainContext& m, const QString& first, const QString& second, Scan scan)
 {
     if (first.isEmpty() && second.isEmpty()) {
-        m.app.dialogs.message(m.ui.Form1, QStringLiteral("Please specify something to search for."), kAttention);
+        m.app.dialogs.message(m.ui.Form1, QStringLiteral("Please specify something to search for."),
+                              kAttention);
     } else {
         runTrapped(m.app.dialogs, m.ui.Form1, [&] {
             const SearchRule rule(first, second, m.ui.Option1->isChecked());
@@ -70,7 +71,10 @@ void runSearch(MainContext& m, const QString& first, const QString& second, Scan
 class SearchIndexHolder : public QObject
 {
 public:
-    explicit SearchIndexHolder(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("searchIndex")); }
+    explicit SearchIndexHolder(QObject* parent) : QObject(parent)
+    {
+        setObjectName(QStringLiteral("searchIndex"));
+    }
     SearchIndex index;
 };
 
@@ -100,7 +104,8 @@ void SearchRecords(MainContext& m)
         // Row 0 is visited even in an empty table (it can match nothing there).
         const int rows = qMax(1, table.count());
         for (int row = 0; row < rows; ++row)
-            results.visit(row < int(listed.size()) && listed[std::size_t(row)], table.subject(row), table.fileName(row));
+            results.visit(row < int(listed.size()) && listed[std::size_t(row)], table.subject(row),
+                          table.fileName(row));
     });
 }
 
@@ -195,10 +200,11 @@ void FindBelow(MainContext& m)
     const QString body = m.ui.Text1->text();
     const QString term = m.ui.Text7->text();
     if (term.isEmpty() || body.isEmpty()) {
-        m.app.dialogs.message(m.ui.Form1,
-                              QStringLiteral("Please make certain you have typed something to search for and that text "
-                                             "appears below to search through."),
-                              kAttention);
+        m.app.dialogs.message(
+            m.ui.Form1,
+            QStringLiteral("Please make certain you have typed something to search for and that text "
+                           "appears below to search through."),
+            kAttention);
         return;
     }
     // Overlapping occurrences are each found: the search goes on one character after the

@@ -263,8 +263,7 @@ static QString realTerm(const QString& term)
 }
 
 SearchRule::SearchRule(const QString& first, const QString& second, bool andChosen)
-    : m_first(realTerm(first)),
-      m_second(realTerm(second)),
+    : m_first(realTerm(first)), m_second(realTerm(second)),
       m_and(andChosen && realTerm(first) != blankTermFiller() && realTerm(second) != blankTermFiller())
 {
 }
@@ -292,8 +291,7 @@ namespace {
 // "subject" CR LF "body" (anything after the body's closing quote is never read).
 // Read by the field reader, such a text gives exactly the fields [1, q1) and
 // [q1 + 4, q2). No answer for any other shape.
-template <typename View>
-std::optional<std::pair<qsizetype, qsizetype>> plainFieldEnds(View text)
+template <typename View> std::optional<std::pair<qsizetype, qsizetype>> plainFieldEnds(View text)
 {
     if (text.size() < 5 || text[0] != '"')
         return std::nullopt;
@@ -325,7 +323,8 @@ static const std::array<QByteArray, 128>& windows1252Folded()
     return table;
 }
 
-std::optional<bool> SearchRule::matchesPlainFile(const QByteArray& bytes, QString& storedSubject, QByteArray& scratch) const
+std::optional<bool> SearchRule::matchesPlainFile(const QByteArray& bytes, QString& storedSubject,
+                                                 QByteArray& scratch) const
 {
     const auto ends = plainFieldEnds(QByteArrayView(bytes));
     if (!ends)

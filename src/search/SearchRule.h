@@ -55,14 +55,18 @@ public:
     const TermFinder& second() const { return m_second; }
 
     // Combines the two hits of one record.
-    bool listed(bool firstHit, bool secondHit) const { return m_and ? firstHit && secondHit : firstHit || secondHit; }
+    bool listed(bool firstHit, bool secondHit) const
+    {
+        return m_and ? firstHit && secondHit : firstHit || secondHit;
+    }
     // Whether a record (stored texts) is listed; 'scratch' is reused between calls.
     bool matches(const QString& storedSubject, const QString& storedBody, QByteArray& scratch) const;
     // The same straight from the bytes of a record file in the plain shape the program
     // writes ("subject" CR LF "body"), without copying its fields (ASCII fields are not
     // even decoded); the subject as stored is given when the record is listed. No answer
     // for a file of any other shape: it is to be read the general way.
-    std::optional<bool> matchesPlainFile(const QByteArray& bytes, QString& storedSubject, QByteArray& scratch) const;
+    std::optional<bool> matchesPlainFile(const QByteArray& bytes, QString& storedSubject,
+                                         QByteArray& scratch) const;
 
 private:
     bool listedIn(const QByteArray& searchable) const;

@@ -8,8 +8,9 @@ using namespace quenlark::test;
 
 namespace {
 
-const QString kRefusal = QStringLiteral("Attention! | Please make certain you have typed something to search for and that "
-                                        "text appears below to search through.");
+const QString kRefusal =
+    QStringLiteral("Attention! | Please make certain you have typed something to search for and that "
+                   "text appears below to search through.");
 
 // One press: the selection it leaves (0-based start, length), the find position, and
 // whether it beeped.
@@ -45,29 +46,57 @@ void FindBelowTest::presses_data()
     QTest::addColumn<QList<Press>>("presses");
 
     // A beep leaves the previous selection as it was.
-    QTest::newRow("abcABCabc")
-        << "abcABCabc" << "abc" << "0"
-        << QList<Press>{{0, 3, "1", false}, {3, 3, "4", false}, {6, 3, "7", false}, {6, 3, "0", true}, {0, 3, "1", false}};
-    QTest::newRow("overlapping aaaa") << "aaaa" << "aa" << "0"
-                                      << QList<Press>{{0, 2, "1", false}, {1, 2, "2", false}, {2, 2, "3", false}, {2, 2, "0", true}};
-    QTest::newRow("first text of the position box") << "xx abc" << "ABC" << "Text8" << QList<Press>{{3, 3, "4", false}};
-    QTest::newRow("after Clear") << "abc abc" << "abc" << "0" << QList<Press>{{0, 3, "1", false}};
+    QTest::newRow("abcABCabc") << "abcABCabc"
+                               << "abc"
+                               << "0"
+                               << QList<Press>{{0, 3, "1", false},
+                                               {3, 3, "4", false},
+                                               {6, 3, "7", false},
+                                               {6, 3, "0", true},
+                                               {0, 3, "1", false}};
+    QTest::newRow("overlapping aaaa")
+        << "aaaa"
+        << "aa"
+        << "0" << QList<Press>{{0, 2, "1", false}, {1, 2, "2", false}, {2, 2, "3", false}, {2, 2, "0", true}};
+    QTest::newRow("first text of the position box") << "xx abc"
+                                                    << "ABC"
+                                                    << "Text8" << QList<Press>{{3, 3, "4", false}};
+    QTest::newRow("after Clear") << "abc abc"
+                                 << "abc"
+                                 << "0" << QList<Press>{{0, 3, "1", false}};
     QTest::newRow("position past a shortened body")
-        << "short" << "s" << "20" << QList<Press>{{0, 0, "0", true}, {0, 1, "1", false}};
-    QTest::newRow("position at the end of the body") << "abc" << "c" << "3" << QList<Press>{{0, 0, "0", true}};
+        << "short"
+        << "s"
+        << "20" << QList<Press>{{0, 0, "0", true}, {0, 1, "1", false}};
+    QTest::newRow("position at the end of the body") << "abc"
+                                                     << "c"
+                                                     << "3" << QList<Press>{{0, 0, "0", true}};
     // Viewing primed the position with a match in the subject ("my apple": 4); the body
     // is searched after that position.
     QTest::newRow("highlight primed in the subject")
-        << "apple, then apple" << "apple" << "4" << QList<Press>{{12, 5, "13", false}, {12, 5, "0", true}, {0, 5, "1", false}};
-    QTest::newRow("line breaks count two") << "one\r\ntwo\r\nTWO" << "two" << "0"
-                                           << QList<Press>{{5, 3, "6", false}, {10, 3, "11", false}};
-    QTest::newRow("é finds É") << "café CAFÉ" << "É" << "0" << QList<Press>{{3, 1, "4", false}, {8, 1, "9", false}};
-    QTest::newRow("ß finds only ß") << "STRASSE straße" << "ß" << "0" << QList<Press>{{12, 1, "13", false}, {12, 1, "0", true}};
-    QTest::newRow("after ß and a ligature") << "ßﬁ apple" << "APPLE" << "0" << QList<Press>{{3, 5, "4", false}};
-    QTest::newRow("after a character outside the BMP") << QStringLiteral("\U0001D538 Apple") << "apple" << "0"
-                                                         << QList<Press>{{3, 5, "4", false}};
-    QTest::newRow("blanks are significant") << "a b  a  b" << "a  b" << "0" << QList<Press>{{5, 4, "6", false}};
-    QTest::newRow("negative position starts at the top") << "abc" << "b" << "-5" << QList<Press>{{1, 1, "2", false}};
+        << "apple, then apple"
+        << "apple"
+        << "4" << QList<Press>{{12, 5, "13", false}, {12, 5, "0", true}, {0, 5, "1", false}};
+    QTest::newRow("line breaks count two") << "one\r\ntwo\r\nTWO"
+                                           << "two"
+                                           << "0" << QList<Press>{{5, 3, "6", false}, {10, 3, "11", false}};
+    QTest::newRow("é finds É") << "café CAFÉ"
+                               << "É"
+                               << "0" << QList<Press>{{3, 1, "4", false}, {8, 1, "9", false}};
+    QTest::newRow("ß finds only ß") << "STRASSE straße"
+                                    << "ß"
+                                    << "0" << QList<Press>{{12, 1, "13", false}, {12, 1, "0", true}};
+    QTest::newRow("after ß and a ligature") << "ßﬁ apple"
+                                            << "APPLE"
+                                            << "0" << QList<Press>{{3, 5, "4", false}};
+    QTest::newRow("after a character outside the BMP") << QStringLiteral("\U0001D538 Apple") << "apple"
+                                                       << "0" << QList<Press>{{3, 5, "4", false}};
+    QTest::newRow("blanks are significant") << "a b  a  b"
+                                            << "a  b"
+                                            << "0" << QList<Press>{{5, 4, "6", false}};
+    QTest::newRow("negative position starts at the top") << "abc"
+                                                         << "b"
+                                                         << "-5" << QList<Press>{{1, 1, "2", false}};
 }
 
 void FindBelowTest::presses()
@@ -90,8 +119,10 @@ void FindBelowTest::presses()
         QTest::mouseClick(ui.BCHCButton13, Qt::LeftButton);
         const Press& p = presses.at(i);
         const QString at = QStringLiteral("press %1").arg(i + 1);
-        QVERIFY2(ui.Text1->selStart() == p.start, qPrintable(at + QStringLiteral(": start %1").arg(ui.Text1->selStart())));
-        QVERIFY2(ui.Text1->selLength() == p.length, qPrintable(at + QStringLiteral(": length %1").arg(ui.Text1->selLength())));
+        QVERIFY2(ui.Text1->selStart() == p.start,
+                 qPrintable(at + QStringLiteral(": start %1").arg(ui.Text1->selStart())));
+        QVERIFY2(ui.Text1->selLength() == p.length,
+                 qPrintable(at + QStringLiteral(": length %1").arg(ui.Text1->selLength())));
         QCOMPARE(ui.Text8->text(), p.position);
         QCOMPARE(f.dialogs.beeps() - beepsBefore, p.beep ? 1 : 0);
         if (p.length > 0 && !p.beep) {
@@ -108,9 +139,12 @@ void FindBelowTest::refusesEmptyTermOrBody_data()
 {
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("term");
-    QTest::newRow("empty term") << "some body" << "";
-    QTest::newRow("empty body") << "" << "body";
-    QTest::newRow("both empty") << "" << "";
+    QTest::newRow("empty term") << "some body"
+                                << "";
+    QTest::newRow("empty body") << ""
+                                << "body";
+    QTest::newRow("both empty") << ""
+                                << "";
 }
 
 void FindBelowTest::refusesEmptyTermOrBody()

@@ -55,7 +55,8 @@ void SearchTest::matching_data()
         {"two terms, AND", QStringLiteral("apple"), QStringLiteral("pear"), true, names({2})},
         {"AND over subject and body", QStringLiteral("banana"), QStringLiteral("PEAR"), true, names({2})},
         {"two terms, AND, no record holds both", QStringLiteral("pie"), QStringLiteral("green"), true, {}},
-        {"two terms, OR, each listed once", QStringLiteral("apple"), QStringLiteral("green"), false, names({1, 2, 3})},
+        {"two terms, OR, each listed once", QStringLiteral("apple"), QStringLiteral("green"), false,
+         names({1, 2, 3})},
         {"blanks are significant", QStringLiteral(" pie"), QStringLiteral("pie "), false, names({1})},
         {"term with a double quote", QStringLiteral("\"hi\""), QStringLiteral("e \"x"), false, names({4, 5})},
         {"term with a tilde finds nothing", QStringLiteral("~hi~"), QStringLiteral("~"), false, {}},
@@ -68,8 +69,11 @@ void SearchTest::matching_data()
     };
     for (const Row& r : rows) {
         for (Entry entry : {Entry::Button, Entry::EnterInFirst, Entry::EnterInSecond}) {
-            const char* how = entry == Entry::Button ? "Search!" : entry == Entry::EnterInFirst ? "Enter in Text3" : "Enter in Text4";
-            QTest::addRow("%s, %s", r.tag, how) << int(entry) << r.first << r.second << r.andMode << r.expected;
+            const char* how = entry == Entry::Button         ? "Search!"
+                              : entry == Entry::EnterInFirst ? "Enter in Text3"
+                                                             : "Enter in Text4";
+            QTest::addRow("%s, %s", r.tag, how)
+                << int(entry) << r.first << r.second << r.andMode << r.expected;
         }
     }
 }
@@ -129,7 +133,8 @@ void SearchTest::refusesTwoEmptyTerms()
     QCOMPARE(before.size(), 7);
 
     QTest::mouseClick(ui.BCHCButton2, Qt::LeftButton);
-    QCOMPARE(f.dialogs.log(), QStringList{QStringLiteral("Attention! | Please specify something to search for.")});
+    QCOMPARE(f.dialogs.log(),
+             QStringList{QStringLiteral("Attention! | Please specify something to search for.")});
     QCOMPARE(ui.List1->topics(), before);
     QCOMPARE(ui.BCHCProgress1->value(), 0);
 }
@@ -162,7 +167,8 @@ void SearchTest::progressFor250Records()
 {
     QList<SearchWindow::Record> records;
     for (int i = 1; i <= 250; ++i)
-        records.append({SearchWindow::nameOf(i), QStringLiteral("Subject %1").arg(i), QStringLiteral("body")});
+        records.append(
+            {SearchWindow::nameOf(i), QStringLiteral("Subject %1").arg(i), QStringLiteral("body")});
     SearchWindow f;
     f.startWith(records);
     MainControls& ui = f.ui();
@@ -208,7 +214,8 @@ void SearchTest::failingFileKeepsLinesListed()
 
     QCOMPARE(f.dialogs.shown().size(), 1);
     QCOMPARE(f.dialogs.shown().at(0).title, QStringLiteral("Attention!"));
-    QVERIFY2(f.dialogs.shown().at(0).text.startsWith(QStringLiteral("Error : 62 - ")), qPrintable(f.dialogs.shown().at(0).text));
+    QVERIFY2(f.dialogs.shown().at(0).text.startsWith(QStringLiteral("Error : 62 - ")),
+             qPrintable(f.dialogs.shown().at(0).text));
     QCOMPARE(f.listedNames(), listedBefore);
     QCOMPARE(ui.BCHCProgress1->value(), 0);
     QCOMPARE(ui.Form1->cursor().shape(), Qt::ArrowCursor);
@@ -225,7 +232,8 @@ void SearchTest::tableChangeIsSeen()
     QTest::mouseClick(ui.BCHCButton2, Qt::LeftButton);
     QCOMPARE(ui.List1->count(), 0);
 
-    f.table.setRow(f.table.count(), SearchWindow::nameOf(8), QStringLiteral("Fruit"), QStringLiteral("a KIWI"));
+    f.table.setRow(f.table.count(), SearchWindow::nameOf(8), QStringLiteral("Fruit"),
+                   QStringLiteral("a KIWI"));
     f.table.setRow(0, SearchWindow::nameOf(1), QStringLiteral("Kiwi pie"), QString());
     QTest::mouseClick(ui.BCHCButton2, Qt::LeftButton);
     QCOMPARE(f.listedNames(), names({1, 8}));

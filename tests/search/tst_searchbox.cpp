@@ -17,26 +17,31 @@ private Q_SLOTS:
 
 void SearchBoxTest::enterKey_data()
 {
-    QTest::addColumn<QString>("typed");    // typed into Text3
-    QTest::addColumn<int>("caret");        // where the caret is put before Enter
-    QTest::addColumn<QString>("pasted");   // then inserted as a paste (instead of Enter when set)
-    QTest::addColumn<QString>("second");   // Text4
-    QTest::addColumn<QString>("term");     // Text3 afterwards
+    QTest::addColumn<QString>("typed");  // typed into Text3
+    QTest::addColumn<int>("caret");      // where the caret is put before Enter
+    QTest::addColumn<QString>("pasted"); // then inserted as a paste (instead of Enter when set)
+    QTest::addColumn<QString>("second"); // Text4
+    QTest::addColumn<QString>("term");   // Text3 afterwards
     QTest::addColumn<int>("caretAfter");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("messages");
 
     const QStringList none;
     const QStringList refusal{QStringLiteral("Please specify something to search for.")};
-    QTest::newRow("at the end") << "apple" << 5 << QString() << QString() << "apple" << 5 << names({1, 2}) << none;
-    QTest::newRow("in the middle") << "apple" << 2 << QString() << QString() << "apple" << 2 << names({1, 2}) << none;
-    QTest::newRow("at the start") << "green" << 0 << QString() << QString() << "green" << 0 << names({3}) << none;
-    QTest::newRow("in an empty box, other box empty") << "" << 0 << QString() << QString() << "" << 0 << QStringList() << refusal;
-    QTest::newRow("in an empty box, other box filled") << "" << 0 << QString() << "green" << "" << 0 << names({3}) << none;
+    QTest::newRow("at the end") << "apple" << 5 << QString() << QString() << "apple" << 5 << names({1, 2})
+                                << none;
+    QTest::newRow("in the middle") << "apple" << 2 << QString() << QString() << "apple" << 2 << names({1, 2})
+                                   << none;
+    QTest::newRow("at the start") << "green" << 0 << QString() << QString() << "green" << 0 << names({3})
+                                  << none;
+    QTest::newRow("in an empty box, other box empty")
+        << "" << 0 << QString() << QString() << "" << 0 << QStringList() << refusal;
+    QTest::newRow("in an empty box, other box filled") << "" << 0 << QString() << "green"
+                                                       << "" << 0 << names({3}) << none;
     QTest::newRow("pasted text with several line breaks")
         << "" << 0 << QStringLiteral("ap\nple\n") << QString() << "apple" << 5 << names({1, 2}) << none;
-    QTest::newRow("pasted inside a term") << "pe" << 1 << QStringLiteral("\n\n") << QString() << "pe" << 1 << names({2, 3})
-                                          << none;
+    QTest::newRow("pasted inside a term")
+        << "pe" << 1 << QStringLiteral("\n\n") << QString() << "pe" << 1 << names({2, 3}) << none;
 }
 
 void SearchBoxTest::enterKey()
@@ -92,7 +97,8 @@ void SearchBoxTest::enterInAFullBox()
 {
     // Its length limit would refuse the line break, but Enter searches all the same.
     QList<SearchWindow::Record> records = sampleRecords();
-    records.append({SearchWindow::nameOf(8), QStringLiteral("Fox"), QStringLiteral("The quick brown fox jumps over the dog")});
+    records.append({SearchWindow::nameOf(8), QStringLiteral("Fox"),
+                    QStringLiteral("The quick brown fox jumps over the dog")});
     SearchWindow f;
     f.startWith(records);
     MainControls& ui = f.ui();

@@ -37,11 +37,14 @@ bool referenceListed(QString subject, QString body, QString first, QString secon
 QString randomText(QRandomGenerator& rng, int maxLength)
 {
     static const QStringList pieces = {
-        QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("é"), QStringLiteral("É"),
-        QStringLiteral("ß"), QStringLiteral("ẞ"), QStringLiteral("ı"), QStringLiteral("I"), QStringLiteral("i"),
-        QStringLiteral("ſ"), QStringLiteral("s"), QStringLiteral("ﬁ"), QStringLiteral("ɐ"), QStringLiteral("Ɐ"),
-        QStringLiteral("~"), QStringLiteral("\""), QStringLiteral(" "), QStringLiteral("\r\n"),
-        QStringLiteral("\U0001D538"), QStringLiteral("\U00010428"), QStringLiteral("\U00010400"), QStringLiteral("µ"),
+        QStringLiteral("a"),          QStringLiteral("A"),          QStringLiteral("b"),
+        QStringLiteral("é"),          QStringLiteral("É"),          QStringLiteral("ß"),
+        QStringLiteral("ẞ"),          QStringLiteral("ı"),          QStringLiteral("I"),
+        QStringLiteral("i"),          QStringLiteral("ſ"),          QStringLiteral("s"),
+        QStringLiteral("ﬁ"),          QStringLiteral("ɐ"),          QStringLiteral("Ɐ"),
+        QStringLiteral("~"),          QStringLiteral("\""),         QStringLiteral(" "),
+        QStringLiteral("\r\n"),       QStringLiteral("\U0001D538"), QStringLiteral("\U00010428"),
+        QStringLiteral("\U00010400"), QStringLiteral("µ"),
     };
     QString out;
     const int n = int(rng.bounded(maxLength + 1));
@@ -91,7 +94,9 @@ void SearchRuleTest::ruleAgreesWithFoldedTexts()
         const bool expected = referenceListed(subject, body, first, second, andChosen);
         listed += expected;
         QVERIFY2(rule.matches(subject, body, scratch) == expected,
-                 qPrintable(QStringLiteral("[%1|%2] terms [%3] [%4] and=%5").arg(subject, body, first, second).arg(andChosen)));
+                 qPrintable(QStringLiteral("[%1|%2] terms [%3] [%4] and=%5")
+                                .arg(subject, body, first, second)
+                                .arg(andChosen)));
     }
     QVERIFY(listed > 2000 && listed < 18000); // both outcomes were tried
 }
@@ -105,11 +110,13 @@ void SearchRuleTest::longAsciiRuns()
         ascii += QChar(c);
     QByteArray scratch;
     for (int shift = 0; shift < 9; ++shift) {
-        const QString body = QString(shift, u'x') + ascii + QStringLiteral("é") + ascii.mid(shift) + QStringLiteral("ß");
+        const QString body =
+            QString(shift, u'x') + ascii + QStringLiteral("é") + ascii.mid(shift) + QStringLiteral("ß");
         for (int at = 0; at + 3 <= body.size(); ++at) {
             const QString term = body.mid(at, 1 + at % 9).toLower();
             const SearchRule rule(term, QString(), false);
-            QVERIFY2(rule.matches(QString(), body, scratch) == referenceListed(QString(), body, term, QString(), false),
+            QVERIFY2(rule.matches(QString(), body, scratch) ==
+                         referenceListed(QString(), body, term, QString(), false),
                      qPrintable(QStringLiteral("shift %1 at %2").arg(shift).arg(at)));
         }
         // The whole folded text as the reference folds it.
@@ -148,7 +155,8 @@ void SearchRuleTest::plainFilesAgreeWithReading()
         body.remove(u'"');
         QByteArray bytes = storedRecordBytes({subject, body});
         if (rng.bounded(4) == 0) // damage the shape somewhere
-            bytes.insert(int(rng.bounded(int(bytes.size()) + 1)), shapes.at(int(rng.bounded(int(shapes.size())))));
+            bytes.insert(int(rng.bounded(int(bytes.size()) + 1)),
+                         shapes.at(int(rng.bounded(int(shapes.size())))));
         const QString first = rng.bounded(5) ? randomTerm(rng, subject, body) : QString();
         const QString second = rng.bounded(2) ? randomTerm(rng, body, subject) : QString();
         const bool andChosen = rng.bounded(2);
@@ -161,12 +169,14 @@ void SearchRuleTest::plainFilesAgreeWithReading()
         }
         ++answered;
         const StoredRecord read = parseRecordFile(bytes, QStringLiteral("x.acc"));
-        const QString what = QStringLiteral("file [%1] terms [%2] [%3]").arg(QString::fromLatin1(bytes), first, second);
+        const QString what =
+            QStringLiteral("file [%1] terms [%2] [%3]").arg(QString::fromLatin1(bytes), first, second);
         QVERIFY2(*shortcut == rule.matches(read.subject, read.body, scratch), qPrintable(what));
         if (*shortcut)
             QVERIFY2(shortcutSubject == read.subject, qPrintable(what));
     }
-    QVERIFY2(answered > 5000 && declined > 3000, qPrintable(QStringLiteral("%1 %2").arg(answered).arg(declined)));
+    QVERIFY2(answered > 5000 && declined > 3000,
+             qPrintable(QStringLiteral("%1 %2").arg(answered).arg(declined)));
 }
 
 void SearchRuleTest::indexAgreesWithRule()
@@ -174,7 +184,8 @@ void SearchRuleTest::indexAgreesWithRule()
     QRandomGenerator rng(815);
     RecordTable table;
     for (int row = 0; row < 300; ++row)
-        table.setRow(row, QStringLiteral("%1.ACC").arg(row, 11, 10, QLatin1Char('0')), randomText(rng, 5), randomText(rng, 20));
+        table.setRow(row, QStringLiteral("%1.ACC").arg(row, 11, 10, QLatin1Char('0')), randomText(rng, 5),
+                     randomText(rng, 20));
     SearchIndex index;
     index.update(table);
     QCOMPARE(index.rows(), 300);
@@ -185,8 +196,8 @@ void SearchRuleTest::indexAgreesWithRule()
         const bool andChosen = rng.bounded(2);
         const std::vector<char> listed = index.listedRows(SearchRule(first, second, andChosen));
         for (int row = 0; row < 300; ++row) {
-            QVERIFY2(bool(listed[std::size_t(row)])
-                         == referenceListed(table.subject(row), table.body(row), first, second, andChosen),
+            QVERIFY2(bool(listed[std::size_t(row)]) ==
+                         referenceListed(table.subject(row), table.body(row), first, second, andChosen),
                      qPrintable(QStringLiteral("row %1 terms [%2] [%3]").arg(row).arg(first, second)));
         }
     }
@@ -202,7 +213,8 @@ void SearchRuleTest::indexFollowsTheTable()
 
     table.setRow(1, QStringLiteral("00000000002.ACC"), QStringLiteral("kiwi"), QString());
     index.update(table);
-    QCOMPARE(index.listedRows(SearchRule(QStringLiteral("kiwi"), QString(), false)), (std::vector<char>{0, 1}));
+    QCOMPARE(index.listedRows(SearchRule(QStringLiteral("kiwi"), QString(), false)),
+             (std::vector<char>{0, 1}));
 
     table.clear();
     index.update(table);
