@@ -1,6 +1,7 @@
 #include "search/SearchIndex.h"
 
 #include "search/SearchRule.h"
+#include "search/FoldedText.h"
 #include "store/RecordTable.h"
 
 #include <algorithm>

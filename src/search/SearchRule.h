@@ -13,13 +13,6 @@ namespace quenlark {
 // the searched text counts as the double quote it stands for, so the filler finds nothing.
 QString blankTermFiller();
 
-// The searchable form of a record: subject and body with every "~" turned into the
-// double quote it stands for, letter case folded one character for one, each UTF-16
-// unit written as its own 1-3 byte sequence (so that a byte match is exactly a match of
-// the folded texts), each field followed by a "~". No term that can match holds a "~",
-// so no match runs from one field into the next.
-void appendSearchable(QByteArray& out, const QString& storedSubject, const QString& storedBody);
-
 // One search term, folded and encoded like the searchable text.
 class TermFinder
 {

@@ -3,6 +3,7 @@
 #include "search/Matching.h"
 #include "search/SearchIndex.h"
 #include "search/SearchRule.h"
+#include "search/FoldedText.h"
 #include "store/RecordFile.h"
 #include "store/RecordTable.h"
 
