@@ -274,6 +274,7 @@ void MainWindow::connectHandlers()
     connect(u.List1, &TopicListBox::topicChosen, this, [&m] { ViewRecord(m); });
     connect(u.Text3, &QPlainTextEdit::textChanged, this, [&m] { searchBoxChanged(m, SearchBox::First); });
     connect(u.Text4, &QPlainTextEdit::textChanged, this, [&m] { searchBoxChanged(m, SearchBox::Second); });
+    installSearchBoxEnterKey(m);
 }
 
 } // namespace quenlark

@@ -1,5 +1,7 @@
 #include "platform/ProgressBar.h"
 
+#include <QSignalBlocker>
+
 namespace quenlark {
 
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent)
@@ -12,15 +14,18 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent)
 
 void ProgressBar::setPosition(int position)
 {
-    const bool paintNow = position == 0 || m_sincePaint.elapsed() >= 40;
-    if (paintNow) {
+    const int previous = m_position;
+    m_position = position;
+    // QProgressBar::setValue measures its style on every call, which costs more than a
+    // search's work for one record, so it is called only to paint; every change of the
+    // position is announced here, painted or not.
+    if (position == 0 || m_sincePaint.elapsed() >= 40) {
+        const QSignalBlocker quiet(this);
         setValue(position);
         m_sincePaint.restart();
-        return;
     }
-    setUpdatesEnabled(false);
-    setValue(position);
-    setUpdatesEnabled(true);
+    if (previous != position)
+        Q_EMIT valueChanged(position);
 }
 
 } // namespace quenlark

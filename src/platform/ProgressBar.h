@@ -8,7 +8,8 @@ namespace quenlark {
 // The progress indicator: positions 0 to 200. Long commands set it once per record;
 // painting every one of tens of thousands of positions would cost more than the work
 // itself, so the bar is painted at most every few tens of milliseconds while a command
-// runs. Every position is still announced by valueChanged().
+// runs. Every position is still announced by valueChanged(), and value() through this
+// class gives the position last set.
 class ProgressBar : public QProgressBar
 {
     Q_OBJECT
@@ -16,9 +17,11 @@ public:
     static constexpr int Full = 200;
     explicit ProgressBar(QWidget* parent = nullptr);
     void setPosition(int position);
+    int value() const { return m_position; }
 
 private:
     QElapsedTimer m_sincePaint;
+    int m_position = 0;
 };
 
 // The progress counter of a long command: climbs by one per record and starts again at

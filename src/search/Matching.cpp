@@ -1,5 +1,7 @@
 #include "search/Matching.h"
 
+#include <limits>
+
 namespace quenlark {
 
 QString foldCase(const QString& text)
@@ -40,6 +42,25 @@ int findFolded(const QString& foldedText, const QString& foldedTerm, int start)
 int findIgnoringCase(const QString& text, const QString& term, int start)
 {
     return findFolded(foldCase(text), foldCase(term), start);
+}
+
+int readFindPosition(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        if (text[i] == u'-')
+            return 0;
+        ++i;
+    }
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > std::numeric_limits<int>::max())
+            return std::numeric_limits<int>::max();
+    }
+    return int(value);
 }
 
 } // namespace quenlark

@@ -16,4 +16,9 @@ int findFolded(const QString& foldedText, const QString& foldedTerm, int start =
 // The same on unfolded texts: folds both, then searches.
 int findIgnoringCase(const QString& text, const QString& term, int start = 1);
 
+// The find position as a number: the leading decimal number of the text, blanks before
+// it skipped; 0 for text without one (the box's first text, "Text8"), for a negative
+// number, and limits a number too big for an int to the largest int.
+int readFindPosition(const QString& text);
+
 } // namespace quenlark

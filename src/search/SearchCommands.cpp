@@ -1,12 +1,222 @@
 #include "search/SearchCommands.h"
 
 #include "app/MainContext.h"
+#include "platform/BusyPointer.h"
+#include "platform/DataFolder.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorMessage.h"
+#include "platform/FileAccess.h"
+#include "platform/FileListing.h"
+#include "platform/ProgressBar.h"
+#include "platform/TextBoxes.h"
+#include "platform/TopicListBox.h"
+#include "search/Matching.h"
+#include "search/SearchIndex.h"
+#include "search/SearchRule.h"
+#include "store/RecordFile.h"
+#include "store/RecordTable.h"
+#include "store/TopicLine.h"
+
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QScopedValueRollback>
 
 namespace quenlark {
 
-// Not built yet: these commands do nothing so far.
-void SearchRecords(MainContext&) {}
-void searchBoxChanged(MainContext&, SearchBox) {}
-void FindBelow(MainContext&) {}
+namespace {
+
+const QString kAttention = QStringLiteral("Attention!");
+
+// Steps the progress bar once per visited record and lists the matching ones.
+class ResultList
+{
+public:
+    explicit ResultList(MainContext& m) : m_progress(m.ui.BCHCProgress1), m_batch(m.ui.List1) {}
+    void visit(bool listed, const QString& storedSubject, const QString& fileName)
+    {
+        m_progress.step();
+        if (listed)
+            m_batch.append(TopicLine(storedSubject, fileName));
+    }
+
+private:
+    ProgressCounter m_progress;
+    TopicBatch m_batch; // hands its lines to the list also when an error ends the scan
+};
+
+// What both searches share: the refusal of two empty terms, the hourglass, the emptied
+// list, the check for record files, the error trap, and the progress bar back at 0.
+template <typename Scan>
+void runSearch(MainContext& m, const QString& first, const QString& second, Scan scan)
+{
+    if (first.isEmpty() && second.isEmpty()) {
+        m.app.dialogs.message(m.ui.Form1, QStringLiteral("Please specify something to search for."),
+                              kAttention);
+    } else {
+        runTrapped(m.app.dialogs, m.ui.Form1, [&] {
+            const SearchRule rule(first, second, m.ui.Option1->isChecked());
+            BusyPointer busy(m.ui.Form1);
+            m.ui.List1->clearTopics();
+            if (!anyFileMatches(m.app.dataFolder.path(), FilePattern::records()))
+                return;
+            ResultList results(m);
+            scan(rule, results);
+        });
+    }
+    resetPointer(m.ui.Form1);
+    m.ui.BCHCProgress1->setPosition(0);
+}
+
+// The table's folded copy, kept beside the window for as long as it lives.
+class SearchIndexHolder : public QObject
+{
+public:
+    explicit SearchIndexHolder(QObject* parent) : QObject(parent)
+    {
+        setObjectName(QStringLiteral("searchIndex"));
+    }
+    SearchIndex index;
+};
+
+SearchIndex& searchIndexOf(MainContext& m)
+{
+    auto* holder = dynamic_cast<SearchIndexHolder*>(
+        m.ui.Form1->findChild<QObject*>(QStringLiteral("searchIndex"), Qt::FindDirectChildrenOnly));
+    if (!holder)
+        holder = new SearchIndexHolder(m.ui.Form1);
+    return holder->index;
+}
+
+MultiLineBox* boxOf(MainContext& m, SearchBox box)
+{
+    return box == SearchBox::First ? m.ui.Text3 : m.ui.Text4;
+}
+
+} // namespace
+
+void SearchRecords(MainContext& m)
+{
+    runSearch(m, m.ui.Text3->text(), m.ui.Text4->text(), [&](const SearchRule& rule, ResultList& results) {
+        const RecordTable& table = m.app.table;
+        SearchIndex& index = searchIndexOf(m);
+        index.update(table);
+        const std::vector<char> listed = index.listedRows(rule);
+        // Row 0 is visited even in an empty table (it can match nothing there).
+        const int rows = qMax(1, table.count());
+        for (int row = 0; row < rows; ++row)
+            results.visit(row < int(listed.size()) && listed[std::size_t(row)], table.subject(row),
+                          table.fileName(row));
+    });
+}
+
+void SearchRecordFiles(MainContext& m, const QString& first, const QString& second)
+{
+    runSearch(m, first, second, [&](const SearchRule& rule, ResultList& results) {
+        QByteArray scratch;
+        QString subject;
+        for (const QString& name : listFiles(m.app.dataFolder.path(), FilePattern::records())) {
+            const QByteArray bytes = readWholeFile(m.app.dataFolder.filePath(name));
+            if (const std::optional<bool> listed = rule.matchesPlainFile(bytes, subject, scratch)) {
+                results.visit(*listed, subject, name);
+                continue;
+            }
+            const StoredRecord record = parseRecordFile(bytes, name);
+            results.visit(rule.matches(record.subject, record.body, scratch), record.subject, name);
+        }
+    });
+}
+
+namespace {
+
+// Searches the record files for the term in 'which' and the other box's term. Line
+// breaks in the term are taken out where they stand, the clean term is written back
+// once, and the caret stays where the user was.
+void searchFromBox(MainContext& m, SearchBox which)
+{
+    // Writing the clean term back changes the box again; that change must not search.
+    static bool cleaning = false;
+    if (cleaning)
+        return;
+    MultiLineBox* box = boxOf(m, which);
+    QString term = box->text();
+    const QString lineBreak = QStringLiteral("\r\n");
+    if (term.contains(lineBreak)) {
+        const int caret = box->selStart() + box->selLength();
+        const int before = int(term.left(caret).count(lineBreak));
+        term.remove(lineBreak);
+        const QScopedValueRollback<bool> guard(cleaning, true);
+        box->setText(term);
+        box->setSelection(caret - 2 * before, 0);
+    }
+    const QString other = boxOf(m, which == SearchBox::First ? SearchBox::Second : SearchBox::First)->text();
+    if (which == SearchBox::First)
+        SearchRecordFiles(m, term, other);
+    else
+        SearchRecordFiles(m, other, term);
+}
+
+class EnterKeySearch : public QObject
+{
+public:
+    EnterKeySearch(MainContext& m, QObject* parent) : QObject(parent), m_context(m) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        searchFromBox(m_context, watched == m_context.ui.Text3 ? SearchBox::First : SearchBox::Second);
+        return true;
+    }
+
+private:
+    MainContext& m_context;
+};
+
+} // namespace
+
+void searchBoxChanged(MainContext& m, SearchBox which)
+{
+    if (boxOf(m, which)->text().contains(QStringLiteral("\r\n")))
+        searchFromBox(m, which);
+    // Every change ends with the default pointer and an empty progress bar.
+    resetPointer(m.ui.Form1);
+    m.ui.BCHCProgress1->setPosition(0);
+}
+
+void installSearchBoxEnterKey(MainContext& m)
+{
+    auto* filter = new EnterKeySearch(m, m.ui.Form1);
+    m.ui.Text3->installEventFilter(filter);
+    m.ui.Text4->installEventFilter(filter);
+}
+
+void FindBelow(MainContext& m)
+{
+    const int position = readFindPosition(m.ui.Text8->text());
+    const QString body = m.ui.Text1->text();
+    const QString term = m.ui.Text7->text();
+    if (term.isEmpty() || body.isEmpty()) {
+        m.app.dialogs.message(
+            m.ui.Form1,
+            QStringLiteral("Please make certain you have typed something to search for and that text "
+                           "appears below to search through."),
+            kAttention);
+        return;
+    }
+    // Overlapping occurrences are each found: the search goes on one character after the
+    // start of the previous one.
+    const int found = position < body.size() ? findIgnoringCase(body, term, position + 1) : 0;
+    if (found > 0) {
+        m.ui.Text1->setSelection(found - 1, int(term.size()));
+        m.ui.Text8->setText(QString::number(found));
+    } else {
+        m.ui.Text8->setText(QStringLiteral("0"));
+        m.app.dialogs.beep();
+    }
+}
 
 } // namespace quenlark

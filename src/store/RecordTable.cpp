@@ -8,6 +8,7 @@ RecordTable::RecordTable() : m_names(Capacity), m_subjects(Capacity), m_bodies(C
 
 void RecordTable::clear()
 {
+    ++m_generation;
     for (int i = 0; i < m_count; ++i) {
         m_names[i].clear();
         m_subjects[i].clear();
@@ -21,6 +22,7 @@ void RecordTable::setRow(int row, const QString& fileName, const QString& subjec
     if (row < 0 || row >= Capacity)
         throw RunError(RunError::SubscriptOutOfRange,
                        QStringLiteral("Subscript out of range: the record table holds at most %1 records").arg(Capacity));
+    ++m_generation;
     m_names[row] = fileName;
     m_subjects[row] = subject;
     m_bodies[row] = body;

@@ -27,11 +27,16 @@ public:
     // Number of filled rows: the index of the first empty file name.
     int count() const { return m_count; }
 
+    // Changes with every change of a cell, so that what is derived from the table
+    // (the search's folded copy) knows when it is stale.
+    quint64 generation() const { return m_generation; }
+
 private:
     std::vector<QString> m_names;
     std::vector<QString> m_subjects;
     std::vector<QString> m_bodies;
     int m_count = 0;
+    quint64 m_generation = 1;
 };
 
 } // namespace quenlark

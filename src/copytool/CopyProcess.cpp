@@ -1,0 +1,204 @@
+#include "copytool/CopyProcess.h"
+
+#include "platform/DataFolder.h"
+#include "platform/Dialogs.h"
+#include "platform/FileAccess.h"
+#include "platform/RunError.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QTemporaryFile>
+#include <filesystem>
+#include <system_error>
+
+namespace quenlark {
+
+namespace {
+
+const QString kAttention = QStringLiteral("Attention!");
+
+std::filesystem::path fsPath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+constexpr Qt::CaseSensitivity kFileNameCase =
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    Qt::CaseInsensitive;
+#else
+    Qt::CaseSensitive;
+#endif
+
+enum class Outcome { Done, StoppedByUser };
+
+// Steps 1 to 8 of Start Copy; the reminder follows unless the user stopped the copy.
+Outcome copySteps(const CopyRequest& r, const CopyFeedback& f, QString& destination)
+{
+    if (r.to.isEmpty()) {
+        f.dialogs.message(f.owner, QStringLiteral("You need to choose a location to copy files to!"),
+                          kAttention);
+        return Outcome::Done;
+    }
+    destination = DataFolder::withTrailingSeparator(r.to);
+    if (r.from.isEmpty()) {
+        f.dialogs.message(f.owner, QStringLiteral("You need to choose a location to copy files from!"),
+                          kAttention);
+        return Outcome::Done;
+    }
+    const QString source = DataFolder::withTrailingSeparator(r.from);
+    // Copying a folder onto itself copies nothing, and with the clean-up it would first
+    // delete the very records it was asked to copy.
+    if (isSameFolder(source, destination)) {
+        f.dialogs.message(
+            f.owner,
+            QStringLiteral("The From and To folders are the same folder - choose another folder to copy "
+                           "files to!"),
+            kAttention);
+        return Outcome::Done;
+    }
+    if (r.clearDestination) {
+        const QString warning = QStringLiteral("**WARNING** - You will be deleting all files in ") +
+                                destination +
+                                QStringLiteral(" before you start copying files.  Are you sure?");
+        if (!f.dialogs.question(f.owner, warning, QStringLiteral("Are you absolutely sure?"))) {
+            f.dialogs.message(f.owner, QStringLiteral("File copy process stopped!"), kAttention);
+            return Outcome::StoppedByUser;
+        }
+        f.setBusy(true);
+        deleteRecordFiles(destination);
+        f.setBusy(false);
+    }
+    const FilePattern pattern = copyPattern(r.flagged, r.unflagged);
+    f.setBusy(true);
+    if (!QFileInfo(destination).isDir())
+        throw RunError::pathNotFound(destination);
+    copyMatchingFiles(source, destination, pattern);
+    f.dialogs.message(f.owner, QStringLiteral("Backup complete!"), QStringLiteral("Attention"));
+    f.setBusy(false);
+    return Outcome::Done;
+}
+
+bool isDataFolder(const QString& destination, const QString& dataFolderShown)
+{
+    if (destination.isEmpty() || dataFolderShown.isEmpty())
+        return false;
+    return destination.compare(dataFolderShown, kFileNameCase) == 0 ||
+           isSameFolder(destination, dataFolderShown);
+}
+
+} // namespace
+
+void startCopy(const CopyRequest& request, const CopyFeedback& feedback)
+{
+    QString destination;
+    try {
+        if (copySteps(request, feedback, destination) == Outcome::StoppedByUser)
+            return;
+    } catch (const RunError& error) {
+        feedback.setBusy(false);
+        // The common error message of the command handlers.
+        feedback.dialogs.message(feedback.owner, error.messageText(), kAttention);
+    }
+    if (isDataFolder(destination, request.dataFolderShown)) {
+        feedback.dialogs.message(
+            feedback.owner,
+            QStringLiteral("Reminder: If you copied files into your current data folder, you will "
+                           "need to restart the program when you return to it."),
+            QStringLiteral("Attention"));
+    }
+}
+
+FilePattern copyPattern(bool flagged, bool unflagged)
+{
+    if (flagged && unflagged)
+        return FilePattern::records();
+    if (flagged)
+        return FilePattern(QStringLiteral("*.acp"));
+    if (unflagged)
+        return FilePattern(QStringLiteral("*.acc"));
+    return FilePattern(QStringLiteral("*"));
+}
+
+bool isSameFolder(const QString& a, const QString& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(fsPath(a), fsPath(b), error) && !error;
+}
+
+void deleteRecordFiles(const QString& folder)
+{
+    for (const QString& name : listFiles(folder, FilePattern::records()))
+        deleteFile(folder + name);
+}
+
+int copyMatchingFiles(const QString& from, const QString& to, const FilePattern& pattern)
+{
+    int copied = 0;
+    for (const QString& name : listFiles(from, pattern)) {
+        copyFileAtomically(from + name, to + name);
+        ++copied;
+    }
+    return copied;
+}
+
+QString createFolder(const QString& parent, const QString& name)
+{
+    if (!QFileInfo(parent).isDir())
+        throw RunError::pathNotFound(parent);
+    const QString folder = DataFolder::withTrailingSeparator(parent) + name;
+    if (QFileInfo::exists(folder))
+        throw RunError(RunError::PathFileAccessError, QStringLiteral("Path/File access error: ") +
+                                                          QDir::toNativeSeparators(folder) +
+                                                          QStringLiteral(" exists already"));
+    if (!QDir(parent).mkdir(name))
+        throw RunError(RunError::PathFileAccessError,
+                       QStringLiteral("Path/File access error: cannot create ") +
+                           QDir::toNativeSeparators(folder));
+    return folder;
+}
+
+void copyFileAtomically(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw RunError::fromFile(in, source, RunError::Access::Read);
+    // The copy is written beside the target under a hidden name and takes the target's
+    // name only when complete; the temporary is removed on every failure. (No flush to
+    // disk per file: that made a copy of many small records a hundred times slower.)
+    const QFileInfo targetInfo(target);
+    QTemporaryFile out(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
+                       QStringLiteral(".XXXXXX"));
+    if (!out.open())
+        throw RunError::fromFile(out, target, RunError::Access::Write);
+    constexpr qint64 kChunk = 256 * 1024;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kChunk);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            throw RunError::fromFile(in, source, RunError::Access::Read);
+        if (out.write(chunk) != chunk.size())
+            throw RunError::fromFile(out, target, RunError::Access::Write);
+    }
+    if (in.error() != QFileDevice::NoError)
+        throw RunError::fromFile(in, source, RunError::Access::Read);
+    if (!out.flush())
+        throw RunError::fromFile(out, target, RunError::Access::Write);
+    // A backup keeps the record's permissions and the time it was last written.
+    out.setPermissions(in.permissions());
+    out.setFileTime(in.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
+    out.close();
+    std::error_code error;
+    std::filesystem::rename(fsPath(out.fileName()), fsPath(target), error);
+    if (error)
+        throw RunError(RunError::PathFileAccessError,
+                       QStringLiteral("Path/File access error: ") + QDir::toNativeSeparators(target) +
+                           QStringLiteral(" (") + QString::fromStdString(error.message()) + u')');
+    out.setAutoRemove(false);
+}
+
+} // namespace quenlark

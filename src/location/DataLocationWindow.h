@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/SecondaryWindow.h"
+
+class QLabel;
+class QPushButton;
+
+namespace quenlark {
+
+class DriveList;
+class FolderList;
+class LineBox;
+struct MainContext;
+
+// The named controls of the data location window.
+struct LocationControls
+{
+    SecondaryWindow* Form4 = nullptr;
+    QLabel* Label1 = nullptr;
+    LineBox* Text1 = nullptr; // the chosen path
+    DriveList* Drive1 = nullptr;
+    FolderList* Dir1 = nullptr;
+    QPushButton* BCHCButton1 = nullptr; // Cancel
+    QPushButton* BCHCButton2 = nullptr; // Accept Location
+};
+
+// The data location window (Form4): the user picks the folder that holds the record
+// files. Builds its controls and connects them to the handlers in LocationCommands.
+class DataLocationWindow : public SecondaryWindow
+{
+    Q_OBJECT
+public:
+    explicit DataLocationWindow(MainContext& m);
+
+    LocationControls& controls() { return m_ui; }
+
+private:
+    void buildControls();
+    void connectHandlers();
+
+    MainContext& m_context;
+    LocationControls m_ui;
+};
+
+} // namespace quenlark

@@ -1,0 +1,198 @@
+#include "search/SearchRule.h"
+
+#include "search/FoldedText.h"
+
+#include "platform/Text8Bit.h"
+
+#include <QStringView>
+
+#include <array>
+#include <cstring>
+#include <functional>
+
+namespace quenlark {
+
+QString blankTermFiller()
+{
+    return QStringLiteral("~!@#$%^&*()_-0987654321`");
+}
+
+// ---- TermFinder ------------------------------------------------------------------
+
+namespace {
+
+// How often a byte turns up in folded text, in parts per ten thousand (English-like
+// letter frequencies, blanks, line breaks; the bytes of other characters are rare).
+constexpr std::array<quint16, 256> makeByteFrequencies()
+{
+    std::array<quint16, 256> f{};
+    for (int b = 0; b < 256; ++b)
+        f[b] = b < 0x20 ? 1 : b < 0x80 ? 10 : 30;
+    const char letters[] = "ETAOINSHRDLCUMWFGYPBVKJXQZ";
+    const quint16 perLetter[] = {1040, 750, 670, 615, 575, 550, 515, 500, 490, 350, 330, 230, 230,
+                                 200,  200, 180, 165, 165, 155, 120, 80,  65,  12,  12,  8,   6};
+    for (int i = 0; i < 26; ++i)
+        f[quint8(letters[i])] = perLetter[i];
+    f[' '] = 1800;
+    f['\r'] = f['\n'] = 100;
+    f['.'] = f[','] = 100;
+    for (int d = '0'; d <= '9'; ++d)
+        f[d] = 40;
+    return f;
+}
+constexpr std::array<quint16, 256> kByteFrequency = makeByteFrequencies();
+
+// Below this frequency a byte is rare enough to look for it alone (the C library's
+// memchr runs at memory speed) and compare the whole term only where it stands.
+constexpr quint16 kRareEnough = 200;
+
+} // namespace
+
+struct TermFinder::Searcher
+{
+    explicit Searcher(const QByteArray& needle) : bmh(needle.cbegin(), needle.cend()) {}
+    std::boyer_moore_horspool_searcher<const char*> bmh;
+};
+
+TermFinder::TermFinder(const QString& term) : m_findable(!term.isEmpty() && !term.contains(u'~'))
+{
+    if (!m_findable)
+        return;
+    appendFolded(m_needle, term);
+    for (qsizetype i = 1; i < m_needle.size(); ++i) {
+        if (kByteFrequency[quint8(m_needle[i])] < kByteFrequency[quint8(m_needle[m_rare])])
+            m_rare = i;
+    }
+    if (kByteFrequency[quint8(m_needle[m_rare])] > kRareEnough && m_needle.size() > 1)
+        m_searcher = std::make_unique<Searcher>(m_needle);
+}
+
+TermFinder::~TermFinder() = default;
+
+const char* TermFinder::find(const char* begin, const char* end) const
+{
+    const qsizetype length = m_needle.size();
+    if (!m_findable || end - begin < length)
+        return nullptr;
+    if (m_searcher) {
+        const auto [first, last] = m_searcher->bmh(begin, end);
+        return first == end ? nullptr : first;
+    }
+    // Look for the rarest byte of the term, then compare the whole term around it.
+    const char rare = m_needle[m_rare];
+    const char* needle = m_needle.constData();
+    const char* lastStart = end - length;
+    for (const char* p = begin + m_rare; p <= lastStart + m_rare;) {
+        const char* hit = static_cast<const char*>(std::memchr(p, rare, size_t(lastStart + m_rare + 1 - p)));
+        if (!hit)
+            return nullptr;
+        const char* start = hit - m_rare;
+        if (std::memcmp(start, needle, size_t(length)) == 0)
+            return start;
+        p = hit + 1;
+    }
+    return nullptr;
+}
+
+// ---- SearchRule ------------------------------------------------------------------
+
+static QString realTerm(const QString& term)
+{
+    return term.isEmpty() ? blankTermFiller() : term;
+}
+
+SearchRule::SearchRule(const QString& first, const QString& second, bool andChosen)
+    : m_first(realTerm(first)), m_second(realTerm(second)),
+      m_and(andChosen && realTerm(first) != blankTermFiller() && realTerm(second) != blankTermFiller())
+{
+}
+
+bool SearchRule::listedIn(const QByteArray& searchable) const
+{
+    const char* begin = searchable.constData();
+    const char* end = begin + searchable.size();
+    const bool firstHit = m_first.find(begin, end) != nullptr;
+    if (firstHit && !m_and)
+        return true;
+    return listed(firstHit, m_second.find(begin, end) != nullptr);
+}
+
+bool SearchRule::matches(const QString& storedSubject, const QString& storedBody, QByteArray& scratch) const
+{
+    scratch.resize(0); // keeps the capacity for the next record
+    appendSearchable(scratch, storedSubject, storedBody);
+    return listedIn(scratch);
+}
+
+namespace {
+
+// Where the two fields of a record file of the plain shape the program writes end:
+// "subject" CR LF "body" (anything after the body's closing quote is never read).
+// Read by the field reader, such a text gives exactly the fields [1, q1) and
+// [q1 + 4, q2). No answer for any other shape.
+template <typename View> std::optional<std::pair<qsizetype, qsizetype>> plainFieldEnds(View text)
+{
+    if (text.size() < 5 || text[0] != '"')
+        return std::nullopt;
+    const qsizetype q1 = text.indexOf('"', 1);
+    if (q1 < 0 || q1 + 4 > text.size() || text[q1 + 1] != '\r' || text[q1 + 2] != '\n' || text[q1 + 3] != '"')
+        return std::nullopt;
+    const qsizetype q2 = text.indexOf('"', q1 + 4);
+    if (q2 < 0)
+        return std::nullopt;
+    return std::make_pair(q1, q2);
+}
+
+} // namespace
+
+std::optional<bool> SearchRule::matchesPlainFile(const QByteArray& bytes, QString& storedSubject,
+                                                 QByteArray& scratch) const
+{
+    const auto ends = plainFieldEnds(QByteArrayView(bytes));
+    if (!ends)
+        return std::nullopt;
+    const auto [q1, q2] = *ends;
+    const char* subject = bytes.constData() + 1;
+    const qsizetype subjectLength = q1 - 1;
+    const char* body = bytes.constData() + q1 + 4;
+    const qsizetype bodyLength = q2 - q1 - 4;
+    auto foldFields = [&](FieldBytes kind) {
+        scratch.resize(0);
+        const bool folded = appendFoldedField(scratch, subject, subjectLength, kind);
+        scratch.append('~');
+        return folded && appendFoldedField(scratch, body, bodyLength, kind) && (scratch.append('~'), true);
+    };
+    // ASCII fields read as themselves whatever the rest of the file holds; a file that
+    // is not UTF-8 reads as Windows-1252. Either way the bytes are folded as they stand.
+    if (foldFields(FieldBytes::Ascii)) {
+        const bool isListed = listedIn(scratch);
+        if (isListed)
+            storedSubject = QString::fromLatin1(subject, subjectLength);
+        return isListed;
+    }
+    if (!QByteArrayView(bytes).isValidUtf8()) {
+        foldFields(FieldBytes::Windows1252);
+        const bool isListed = listedIn(scratch);
+        if (isListed)
+            storedSubject = decodeWindows1252(QByteArray(subject, subjectLength));
+        return isListed;
+    }
+    // UTF-8: decoded as the reader decodes it, the fields taken in place.
+    const QString text = decode8Bit(bytes);
+    const auto textEnds = plainFieldEnds(QStringView(text));
+    if (!textEnds)
+        return std::nullopt;
+    const auto [t1, t2] = *textEnds;
+    const QStringView textSubject = QStringView(text).mid(1, t1 - 1);
+    scratch.resize(0);
+    appendFolded(scratch, textSubject);
+    scratch.append('~');
+    appendFolded(scratch, QStringView(text).mid(t1 + 4, t2 - t1 - 4));
+    scratch.append('~');
+    const bool isListed = listedIn(scratch);
+    if (isListed)
+        storedSubject = textSubject.toString();
+    return isListed;
+}
+
+} // namespace quenlark

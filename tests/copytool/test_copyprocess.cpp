@@ -1,0 +1,149 @@
+// The copy process's file work without windows: atomic copies, folder identity.
+#include "copytool/CopyProcess.h"
+#include "platform/RunError.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using namespace quenlark;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+} // namespace
+
+class TestCopyProcess : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir root;
+    QString from, to;
+
+private Q_SLOTS:
+    void init()
+    {
+        QDir(root.path()).removeRecursively();
+        QDir().mkpath(root.path() + QStringLiteral("/from"));
+        QDir().mkpath(root.path() + QStringLiteral("/to"));
+        from = root.path() + QStringLiteral("/from/");
+        to = root.path() + QStringLiteral("/to/");
+    }
+
+    void aCopyReplacesTheTargetWholeAndKeepsTheTime()
+    {
+        const QByteArray big(700 * 1024, 'r'); // more than one read
+        writeFile(from + QStringLiteral("01010101010.ACC"), big);
+        const QDateTime written = QDateTime::currentDateTimeUtc().addDays(-3).addMSecs(-500);
+        {
+            QFile f(from + QStringLiteral("01010101010.ACC"));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(written, QFileDevice::FileModificationTime));
+        }
+        writeFile(to + QStringLiteral("01010101010.ACC"), "old");
+        QCOMPARE(copyMatchingFiles(from, to, FilePattern::records()), 1);
+        QCOMPARE(readFile(to + QStringLiteral("01010101010.ACC")), big);
+        QCOMPARE(QFileInfo(to + QStringLiteral("01010101010.ACC")).lastModified().toUTC(), written);
+        QCOMPARE(QDir(to).entryList(QDir::Files | QDir::Hidden),
+                 QStringList(QStringLiteral("01010101010.ACC")));
+    }
+
+    void aFailedCopyLeavesTheTargetAsItWas()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the failure is made with a file size limit");
+#else
+        // A file size limit makes the write fail half-way, as a full disk would.
+        writeFile(from + QStringLiteral("01010101010.ACC"), QByteArray(256 * 1024, 'n'));
+        writeFile(to + QStringLiteral("01010101010.ACC"), "the old record");
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 64 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        int number = 0;
+        try {
+            copyFileAtomically(from + QStringLiteral("01010101010.ACC"),
+                               to + QStringLiteral("01010101010.ACC"));
+        } catch (const RunError& error) {
+            number = error.number();
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        QVERIFY(number != 0);
+        QCOMPARE(readFile(to + QStringLiteral("01010101010.ACC")), QByteArray("the old record"));
+        QCOMPARE(QDir(to).entryList(QDir::Files | QDir::Hidden),
+                 QStringList(QStringLiteral("01010101010.ACC")));
+#endif
+    }
+
+    void copiesStopAtAMissingDestination()
+    {
+        writeFile(from + QStringLiteral("01010101010.ACC"), "x");
+        try {
+            copyMatchingFiles(from, root.path() + QStringLiteral("/missing/"), FilePattern::records());
+            QFAIL("no error");
+        } catch (const RunError& error) {
+            QCOMPARE(error.number(), int(RunError::PathNotFound));
+        }
+    }
+
+    void foldersAreComparedAfterResolving_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("same text") << "from/"
+                                   << "from/" << true;
+        QTest::newRow("without separator") << "from"
+                                           << "from/" << true;
+        QTest::newRow("dot-dot") << "to/../from/"
+                                 << "from/" << true;
+        QTest::newRow("different") << "to/"
+                                   << "from/" << false;
+        QTest::newRow("missing") << "nowhere/"
+                                 << "nowhere/" << false;
+#ifdef Q_OS_UNIX
+        QTest::newRow("link") << "link/"
+                              << "from/" << true;
+#endif
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+        QTest::newRow("letter case") << "FROM/"
+                                     << "from/" << true;
+#endif
+    }
+    void foldersAreComparedAfterResolving()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+#ifdef Q_OS_UNIX
+        QFile::link(root.path() + QStringLiteral("/from"), root.path() + QStringLiteral("/link"));
+#endif
+        QCOMPARE(isSameFolder(root.path() + u'/' + a, root.path() + u'/' + b), same);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCopyProcess)
+#include "test_copyprocess.moc"

@@ -1,0 +1,246 @@
+// The matching rule without windows: the folded byte form must find exactly what the
+// folded texts find, and the table's folded copy must follow the table.
+#include "search/Matching.h"
+#include "search/SearchIndex.h"
+#include "search/SearchRule.h"
+#include "search/FoldedText.h"
+#include "store/RecordFile.h"
+#include "store/RecordTable.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace quenlark;
+
+namespace {
+
+// The rule written out plainly on texts: tildes in the record become double quotes,
+// empty terms the filler, case folded one for one, AND only with two real terms.
+bool referenceListed(QString subject, QString body, QString first, QString second, bool andChosen)
+{
+    subject.replace(u'~', u'"');
+    body.replace(u'~', u'"');
+    const QString filler = blankTermFiller();
+    if (first.isEmpty())
+        first = filler;
+    if (second.isEmpty())
+        second = filler;
+    auto hit = [&](const QString& term) {
+        const QString t = foldCase(term);
+        return foldCase(subject).contains(t) || foldCase(body).contains(t);
+    };
+    const bool isAnd = andChosen && first != filler && second != filler;
+    return isAnd ? hit(first) && hit(second) : hit(first) || hit(second);
+}
+
+// Texts from a small alphabet that is rich in case pairs, characters whose upper case
+// is longer or of another length in bytes, surrogate pairs, tildes and quotes.
+QString randomText(QRandomGenerator& rng, int maxLength)
+{
+    static const QStringList pieces = {
+        QStringLiteral("a"),          QStringLiteral("A"),          QStringLiteral("b"),
+        QStringLiteral("é"),          QStringLiteral("É"),          QStringLiteral("ß"),
+        QStringLiteral("ẞ"),          QStringLiteral("ı"),          QStringLiteral("I"),
+        QStringLiteral("i"),          QStringLiteral("ſ"),          QStringLiteral("s"),
+        QStringLiteral("ﬁ"),          QStringLiteral("ɐ"),          QStringLiteral("Ɐ"),
+        QStringLiteral("~"),          QStringLiteral("\""),         QStringLiteral(" "),
+        QStringLiteral("\r\n"),       QStringLiteral("\U0001D538"), QStringLiteral("\U00010428"),
+        QStringLiteral("\U00010400"), QStringLiteral("µ"),
+    };
+    QString out;
+    const int n = int(rng.bounded(maxLength + 1));
+    for (int i = 0; i < n; ++i)
+        out += pieces.at(int(rng.bounded(int(pieces.size()))));
+    return out;
+}
+
+// A term: mostly a piece of one of the texts, sometimes random.
+QString randomTerm(QRandomGenerator& rng, const QString& a, const QString& b)
+{
+    const QString& from = rng.bounded(2) ? a : b;
+    if (rng.bounded(4) == 0 || from.isEmpty())
+        return randomText(rng, 3);
+    const int start = int(rng.bounded(int(from.size())));
+    return from.mid(start, 1 + int(rng.bounded(4)));
+}
+
+} // namespace
+
+class SearchRuleTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void ruleAgreesWithFoldedTexts();
+    void longAsciiRuns();
+    void plainFilesAgreeWithReading();
+    void indexAgreesWithRule();
+    void indexFollowsTheTable();
+    void findPosition_data();
+    void findPosition();
+};
+
+void SearchRuleTest::ruleAgreesWithFoldedTexts()
+{
+    QRandomGenerator rng(4711);
+    QByteArray scratch;
+    int listed = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const QString subject = randomText(rng, 6);
+        const QString body = randomText(rng, 12);
+        const QString first = rng.bounded(5) ? randomTerm(rng, subject, body) : QString();
+        const QString second = rng.bounded(3) ? randomTerm(rng, body, subject) : QString();
+        const bool andChosen = rng.bounded(2);
+        const SearchRule rule(first, second, andChosen);
+        const bool expected = referenceListed(subject, body, first, second, andChosen);
+        listed += expected;
+        QVERIFY2(rule.matches(subject, body, scratch) == expected,
+                 qPrintable(QStringLiteral("[%1|%2] terms [%3] [%4] and=%5")
+                                .arg(subject, body, first, second)
+                                .arg(andChosen)));
+    }
+    QVERIFY(listed > 2000 && listed < 18000); // both outcomes were tried
+}
+
+void SearchRuleTest::longAsciiRuns()
+{
+    // Every ASCII character, at every alignment, in runs long enough for the fast path,
+    // with a non-ASCII character now and then.
+    QString ascii;
+    for (char16_t c = 1; c < 128; ++c)
+        ascii += QChar(c);
+    QByteArray scratch;
+    for (int shift = 0; shift < 9; ++shift) {
+        const QString body =
+            QString(shift, u'x') + ascii + QStringLiteral("é") + ascii.mid(shift) + QStringLiteral("ß");
+        for (int at = 0; at + 3 <= body.size(); ++at) {
+            const QString term = body.mid(at, 1 + at % 9).toLower();
+            const SearchRule rule(term, QString(), false);
+            QVERIFY2(rule.matches(QString(), body, scratch) ==
+                         referenceListed(QString(), body, term, QString(), false),
+                     qPrintable(QStringLiteral("shift %1 at %2").arg(shift).arg(at)));
+        }
+        // The whole folded text as the reference folds it.
+        scratch.resize(0);
+        appendSearchable(scratch, body, QString());
+        QString reference = foldCase(body);
+        reference.replace(u'~', u'"');
+        QCOMPARE(QString::fromUtf8(scratch), reference + QStringLiteral("~~"));
+    }
+}
+
+void SearchRuleTest::plainFilesAgreeWithReading()
+{
+    // Whatever the shortcut for plain record files answers, reading the file the general
+    // way must give the same; files of other shapes get no answer from it.
+    QRandomGenerator rng(2718);
+    QByteArray scratch;
+    int answered = 0;
+    int declined = 0;
+    const QList<QByteArray> shapes = {"", "\"", "x", "  ", "\r\n", "\n", ",", "\"\r\n\"", "\"\"", "é"};
+    for (int i = 0; i < 20000; ++i) {
+        // As generated (mostly UTF-8 files), ASCII only, or Windows-1252 characters only.
+        const int kind = int(rng.bounded(3));
+        static const QString windows1252 = QStringLiteral("éÉßµ€Šžÿ");
+        QString subject = randomText(rng, 8);
+        QString body = randomText(rng, 30);
+        for (QString* t : {&subject, &body}) {
+            for (QChar& c : *t) {
+                if (kind > 0 && c.unicode() >= 0x80 && !c.isSurrogate())
+                    c = kind == 1 ? QChar(u'z') : windows1252.at(int(rng.bounded(int(windows1252.size()))));
+            }
+            if (kind > 0) // what is left of pairs
+                t->removeIf([](QChar c) { return c.isSurrogate(); });
+        }
+        subject.remove(u'"');
+        body.remove(u'"');
+        QByteArray bytes = storedRecordBytes({subject, body});
+        if (rng.bounded(4) == 0) // damage the shape somewhere
+            bytes.insert(int(rng.bounded(int(bytes.size()) + 1)),
+                         shapes.at(int(rng.bounded(int(shapes.size())))));
+        const QString first = rng.bounded(5) ? randomTerm(rng, subject, body) : QString();
+        const QString second = rng.bounded(2) ? randomTerm(rng, body, subject) : QString();
+        const bool andChosen = rng.bounded(2);
+        const SearchRule rule(first, second, andChosen);
+        QString shortcutSubject;
+        const std::optional<bool> shortcut = rule.matchesPlainFile(bytes, shortcutSubject, scratch);
+        if (!shortcut) {
+            ++declined;
+            continue;
+        }
+        ++answered;
+        const StoredRecord read = parseRecordFile(bytes, QStringLiteral("x.acc"));
+        const QString what =
+            QStringLiteral("file [%1] terms [%2] [%3]").arg(QString::fromLatin1(bytes), first, second);
+        QVERIFY2(*shortcut == rule.matches(read.subject, read.body, scratch), qPrintable(what));
+        if (*shortcut)
+            QVERIFY2(shortcutSubject == read.subject, qPrintable(what));
+    }
+    QVERIFY2(answered > 5000 && declined > 3000,
+             qPrintable(QStringLiteral("%1 %2").arg(answered).arg(declined)));
+}
+
+void SearchRuleTest::indexAgreesWithRule()
+{
+    QRandomGenerator rng(815);
+    RecordTable table;
+    for (int row = 0; row < 300; ++row)
+        table.setRow(row, QStringLiteral("%1.ACC").arg(row, 11, 10, QLatin1Char('0')), randomText(rng, 5),
+                     randomText(rng, 20));
+    SearchIndex index;
+    index.update(table);
+    QCOMPARE(index.rows(), 300);
+    for (int i = 0; i < 200; ++i) {
+        const int a = int(rng.bounded(300));
+        const QString first = randomTerm(rng, table.subject(a), table.body(a));
+        const QString second = rng.bounded(2) ? randomTerm(rng, table.body(a), table.subject(a)) : QString();
+        const bool andChosen = rng.bounded(2);
+        const std::vector<char> listed = index.listedRows(SearchRule(first, second, andChosen));
+        for (int row = 0; row < 300; ++row) {
+            QVERIFY2(bool(listed[std::size_t(row)]) ==
+                         referenceListed(table.subject(row), table.body(row), first, second, andChosen),
+                     qPrintable(QStringLiteral("row %1 terms [%2] [%3]").arg(row).arg(first, second)));
+        }
+    }
+}
+
+void SearchRuleTest::indexFollowsTheTable()
+{
+    RecordTable table;
+    table.setRow(0, QStringLiteral("00000000001.ACC"), QStringLiteral("pear"), QStringLiteral("plum"));
+    SearchIndex index;
+    index.update(table);
+    QCOMPARE(index.listedRows(SearchRule(QStringLiteral("kiwi"), QString(), false)), std::vector<char>{0});
+
+    table.setRow(1, QStringLiteral("00000000002.ACC"), QStringLiteral("kiwi"), QString());
+    index.update(table);
+    QCOMPARE(index.listedRows(SearchRule(QStringLiteral("kiwi"), QString(), false)),
+             (std::vector<char>{0, 1}));
+
+    table.clear();
+    index.update(table);
+    QCOMPARE(index.rows(), 0);
+    QCOMPARE(index.listedRows(SearchRule(QStringLiteral("kiwi"), QString(), false)), std::vector<char>{});
+}
+
+void SearchRuleTest::findPosition_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("number") << "42" << 42;
+    QTest::newRow("first text of the box") << "Text8" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("leading blanks, trailing text") << "  17abc" << 17;
+    QTest::newRow("negative") << "-3" << 0;
+    QTest::newRow("too big") << "99999999999999" << std::numeric_limits<int>::max();
+}
+
+void SearchRuleTest::findPosition()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QCOMPARE(readFindPosition(text), value);
+}
+
+QTEST_GUILESS_MAIN(SearchRuleTest)
+#include "tst_searchrule.moc"
