@@ -32,8 +32,8 @@ def copy_flagged(desktop):
     program.answer_input("Folder name needed", "backup", prompt="Please enter the folder name to create:")
     backup = os.path.join(folder, "backup")
     until(lambda: os.path.isdir(backup), "the folder to be made")
-    copy.find("text", "Chosen path").wait_text(data_folder_path(backup))
-    set_path_beside(copy, "To:").press()
+    copy.find("text", "Choose a path below:").wait_text(data_folder_path(backup))
+    copy.find("push button", "<-Set Path (To)").press()
     copy.find("text", "To:").wait_text(data_folder_path(backup))
 
     unflagged = copy.find("check box", "Copy unflagged items")
@@ -52,13 +52,6 @@ def copy_flagged(desktop):
     copy.find("push button", "Cancel/Go back to main program").press()
     program.main_window()
     until(lambda: COPY_TITLE not in [w.name for w in program.windows()], "the copy window to be hidden")
-
-
-def set_path_beside(window, box_name):
-    """The "<-Set Path" button on the same row as the box of that name."""
-    box_y = window.find("text", box_name).centre()[1]
-    buttons = [b for b in window.find_all("push button") if "Set Path" in b.name]
-    return min(buttons, key=lambda b: abs(b.centre()[1] - box_y))
 
 
 run(copy_flagged)
