@@ -227,7 +227,7 @@ class Node:
     def click(self):
         """A left click with the mouse at the centre of the control."""
         x, y = self.centre()
-        xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+        xdotool("mousemove", str(x), str(y), "click", "1")
 
     def type(self, text):
         """Clicks into a box and types text at its end at the keyboard (the pointer stays
