@@ -229,6 +229,16 @@ class Node:
         x, y = self.centre()
         xdotool("mousemove", str(x), str(y), "click", "1")
 
+    def double_click(self):
+        x, y = self.centre()
+        xdotool("mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
+
+    def cell(self, name):
+        """The entry of a tree or table showing that text."""
+        cell = self.find("table cell", name)
+        cell.clip = self
+        return cell
+
     def type(self, text):
         """Clicks into a box and types text at its end at the keyboard (the pointer stays
         over the window, which gets the keys); a line feed is the Return key."""
