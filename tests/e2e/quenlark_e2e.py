@@ -35,12 +35,27 @@ def until(probe, what, seconds=WAIT_SECONDS):
     deadline = time.monotonic() + seconds
     while True:
         pump()
-        value = probe()
+        try:
+            value = probe()
+        except Exception as error:
+            # An object read while the program takes it away (a closing box) answers
+            # with a bus error; the next round reads the tree afresh.
+            if not is_bus_error(error):
+                raise
+            value = None
         if value:
             return value
         if time.monotonic() > deadline:
             raise AssertionError("gave up waiting for " + what)
         time.sleep(0.05)
+
+
+def is_bus_error(error):
+    if "gi.repository.GLib" not in sys.modules:
+        return False
+    from gi.repository import GLib
+
+    return isinstance(error, GLib.Error)
 
 
 def pump():
