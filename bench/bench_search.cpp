@@ -18,7 +18,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
-
 using namespace quenlark;
 
 namespace {
