@@ -27,14 +27,19 @@ QByteArray passwordLine(const QString& password)
     return '"' + password.toUtf8() + "\"\r\n";
 }
 
+// Forces the overwritten bytes to the disk; otherwise the deletion that follows drops
+// them from the cache and the old text stays on the disk. The size does not change, so
+// the data alone need go where the platform allows it.
 bool syncToDisk(QFile& file)
 {
     if (!file.flush())
         return false;
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WIN)
     return _commit(file.handle()) == 0;
-#else
+#elif defined(Q_OS_DARWIN)
     return ::fsync(file.handle()) == 0;
+#else
+    return ::fdatasync(file.handle()) == 0;
 #endif
 }
 

@@ -102,7 +102,8 @@ private Q_SLOTS:
         verifyEveryInputMasked();
         QCOMPARE(f->endProgramCalls, 1);
         QCOMPARE(f->fileNames(), QStringList({"01020304056.EACP", "09132301855.EACC", "11223344557.EACC"}));
-        QVERIFY(!f->readFile(QStringLiteral("09132301855.EACC")).contains("Blue"));
+        const QByteArray sealed = f->readFile(QStringLiteral("09132301855.EACC"));
+        QVERIFY(!sealed.contains("Blue") && !sealed.contains("s3cret"));
 
         // The next start: the splash window is up behind the prompt, and a password typed
         // means no welcome message.
