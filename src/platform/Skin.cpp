@@ -18,7 +18,13 @@ constexpr int kFrame = 4;
 class SkinFrame : public QObject
 {
 public:
-    SkinFrame(QWidget* window, QPixmap picture) : QObject(window), m_picture(std::move(picture)) {}
+    SkinFrame(QWidget* window, QPixmap picture) : QObject(window), m_picture(std::move(picture))
+    {
+        setObjectName(name());
+    }
+    // Found again by name: without its own meta-object, findChild<SkinFrame*> would take
+    // any child of the window for it.
+    static QString name() { return QStringLiteral("quenlarkSkinFrame"); }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -58,7 +64,7 @@ QString skinPicturePath()
 
 void applySkin(QWidget* window)
 {
-    if (!window || window->findChild<SkinFrame*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!window || window->findChild<QObject*>(SkinFrame::name(), Qt::FindDirectChildrenOnly))
         return;
     const QString path = skinPicturePath();
     if (path.isEmpty())
