@@ -87,11 +87,18 @@ QUENLARK_BENCH(benchProtect, "protect: encrypt at exit and decrypt at start")
         median(QStringLiteral("atomic_write_same_files_ms"), atomicMs,
                QStringLiteral("%1 MB in %2 files").arg(double(bytes) / 1e6, 0, 'f', 1).arg(names.size())));
     const double baseMs = base.medianMs;
-    const auto ratioNote = [&](bench::Figure& f, int keys) {
-        f.note = QStringLiteral("%1x atomic writes, %2 key derivation(s)")
+    // The disk is shared and its pace swings between runs; the ratio within each run,
+    // where both ran back to back, says more than the ratio of the medians.
+    const auto ratioNote = [&](bench::Figure& f, const std::vector<double>& ms, int keys) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < ms.size(); ++i)
+            ratios.push_back(ms[i] / atomicMs[i]);
+        std::sort(ratios.begin(), ratios.end());
+        f.note = QStringLiteral("%1x atomic writes (median of per-run ratios %2x), %3 key derivation(s)")
                      .arg(f.medianMs / baseMs, 0, 'f', 2)
+                     .arg(ratios[ratios.size() / 2], 0, 'f', 2)
                      .arg(keys);
     };
-    ratioNote(env.add(median(QStringLiteral("encrypt_then_exit_ms"), encryptMs, {})), encryptKeys);
-    ratioNote(env.add(median(QStringLiteral("decrypt_at_start_ms"), decryptMs, {})), decryptKeys);
+    ratioNote(env.add(median(QStringLiteral("encrypt_then_exit_ms"), encryptMs, {})), encryptMs, encryptKeys);
+    ratioNote(env.add(median(QStringLiteral("decrypt_at_start_ms"), decryptMs, {})), decryptMs, decryptKeys);
 }
