@@ -160,18 +160,18 @@ void wipeAndDelete(const QString& path, int lineLength)
         // Read-write, because opening for writing alone would cut the file to nothing
         // and leave its old blocks unwritten.
         if (!file.open(QIODevice::ReadWrite))
-            throw RunError::fromFile(file, path);
+            throw RunError::fromFile(file, path, RunError::Access::Write);
         const qint64 size = file.size();
         const QByteArray line = QByteArray(lineLength, 'x') + "\r\n";
         const QByteArray chunk = line.repeated(qMax(1, 65536 / int(line.size())));
         for (qint64 done = 0; done < size;) {
             const qint64 n = qMin<qint64>(chunk.size(), size - done);
             if (file.write(chunk.constData(), n) != n)
-                throw RunError::fromFile(file, path);
+                throw RunError::fromFile(file, path, RunError::Access::Write);
             done += n;
         }
         if (!syncToDisk(file))
-            throw RunError::fromFile(file, path);
+            throw RunError::fromFile(file, path, RunError::Access::Write);
     }
     deleteFile(path);
 }
