@@ -54,6 +54,8 @@ struct RegisterChild
 {
     RegisterChild(const char* name, int (*run)(const QString&)) { childModes().push_back({name, run}); }
 };
+// The peak resident memory of this process, in kilobytes.
+long peakResidentKb();
 // Runs this benchmark program as a child in 'mode' and returns what it printed.
 QByteArray runChild(const char* mode, const QString& arg);
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -15,6 +16,9 @@
 #include <QTextStream>
 
 #include <algorithm>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 #include <cstdio>
 
 namespace quenlark::bench {
@@ -53,6 +57,29 @@ std::vector<ChildMode>& childModes()
 {
     static std::vector<ChildMode> modes;
     return modes;
+}
+
+// The peak resident memory of this process in kilobytes. On Linux the high-water mark
+// of this program's own address space: getrusage's figure would also count the memory
+// the parent benchmark had when it started this child.
+long peakResidentKb()
+{
+#ifdef Q_OS_LINUX
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+#endif
+#ifdef Q_OS_UNIX
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+#else
+    return 0;
+#endif
 }
 
 QByteArray runChild(const char* mode, const QString& arg)

@@ -18,10 +18,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-#endif
-
 using namespace quenlark;
 
 namespace {
@@ -149,11 +145,7 @@ static int peakSearchChild(const QString& corpus)
     ShowAll(app.ctx());
     app.ctx().ui.Text3->setText(kFirst);
     SearchRecords(app.ctx());
-#ifdef Q_OS_UNIX
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld\n", usage.ru_maxrss);
-#endif
+    std::printf("%ld\n", bench::peakResidentKb());
     return 0;
 }
 

@@ -9,9 +9,6 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-#endif
 
 using namespace quenlark;
 
@@ -46,9 +43,7 @@ static int peakStartupChild(const QString& corpus)
     app.start();
     ShowAll(app.ctx());
 #ifdef Q_OS_UNIX
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld\n", usage.ru_maxrss); // kilobytes on Linux
+    std::printf("%ld\n", bench::peakResidentKb());
 #endif
     return 0;
 }

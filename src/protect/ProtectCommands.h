@@ -14,6 +14,7 @@ void EncryptAndExit(MainContext& m);
 // user's password opens. Returns the password the user typed (empty when no encrypted
 // file was found or nothing was typed). 'showSplashBusy' puts the splash window up with
 // the hourglass. Throws RunError (the start-up traps it).
-QString DecryptAtStart(MainContext& m, const QString& folderPath, const std::function<void()>& showSplashBusy);
+QString DecryptAtStart(MainContext& m, const QString& folderPath,
+                       const std::function<void()>& showSplashBusy);
 
 } // namespace quenlark

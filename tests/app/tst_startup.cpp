@@ -80,7 +80,7 @@ void TestStartup::folderWithRecordsIsListedSorted()
     f.writeRecord(QStringLiteral("09132301855.ACC"), QStringLiteral("banana"), QStringLiteral("b"));
     f.writeRecord(QStringLiteral("09132301856.ACP"), QStringLiteral("Apple ~pie~"), QStringLiteral("a"));
     f.writeRecord(QStringLiteral("09132301857.acc"), QStringLiteral("cherry"), QStringLiteral("c"));
-    f.writeFile(QStringLiteral("09132301858.EACC"), "not a record");
+    f.writeFile(QStringLiteral("09132301858.bak"), "not a record");
     f.writeFile(QStringLiteral("readme.txt"), "not a record");
     f.writeLocation(f.dataPath());
     f.start();

@@ -1,0 +1,153 @@
+#include "protect/SealedRecord.h"
+
+#include "platform/RunError.h"
+
+#include <QtEndian>
+#include <atomic>
+#include <cstring>
+#include <sodium.h>
+
+namespace quenlark {
+
+namespace {
+
+constexpr char kMagic[] = {'Q', 'L', 'K', 'E', 'N', 'C'};
+constexpr int kMagicBytes = int(sizeof kMagic);
+constexpr quint8 kVersion = 1;
+constexpr int kOpsAt = kMagicBytes + 2;
+constexpr int kMemAt = kOpsAt + 8;
+constexpr int kSaltAt = kMemAt + 8;
+constexpr int kNonceAt = kSaltAt + KeyDerivation::SaltBytes;
+constexpr int kHeaderBytes = kNonceAt + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr int kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+
+static_assert(kHeaderBytes == 64);
+static_assert(crypto_aead_xchacha20poly1305_ietf_KEYBYTES == 32);
+
+// The most a file may ask of the key derivation: libsodium's "sensitive" limits, and a
+// few more passes. Anything above is a damaged or hostile header.
+constexpr quint64 kMaxOps = 4 * crypto_pwhash_OPSLIMIT_SENSITIVE;
+constexpr quint64 kMaxMem = crypto_pwhash_MEMLIMIT_SENSITIVE;
+
+std::atomic<int> g_derivations{0};
+
+void ensureSodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw RunError(51, QStringLiteral("Internal error: the cryptography library could not start"));
+}
+
+const unsigned char* bytesOf(const QByteArray& a)
+{
+    return reinterpret_cast<const unsigned char*>(a.constData());
+}
+
+unsigned char* bytesOf(QByteArray& a)
+{
+    return reinterpret_cast<unsigned char*>(a.data());
+}
+
+} // namespace
+
+KeyDerivation KeyDerivation::fresh()
+{
+    ensureSodium();
+    KeyDerivation how;
+    how.opsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    how.memLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    how.salt.resize(SaltBytes);
+    randombytes_buf(how.salt.data(), SaltBytes);
+    return how;
+}
+
+RecordKey::RecordKey(const QString& password, KeyDerivation how) : m_how(std::move(how))
+{
+    ensureSodium();
+    QByteArray secret = password.toUtf8();
+    const int failed = crypto_pwhash(m_key.data(), m_key.size(), secret.constData(), quint64(secret.size()),
+                                     bytesOf(m_how.salt), m_how.opsLimit, size_t(m_how.memLimit),
+                                     crypto_pwhash_ALG_ARGON2ID13);
+    wipeBytes(secret);
+    ++g_derivations;
+    if (failed)
+        throw RunError(7, QStringLiteral("Out of memory: the key could not be made from the password"));
+}
+
+RecordKey::~RecordKey()
+{
+    sodium_memzero(m_key.data(), m_key.size());
+}
+
+int RecordKey::derivationCount()
+{
+    return g_derivations.load();
+}
+
+QByteArray RecordKey::seal(const QByteArray& plain) const
+{
+    QByteArray out(kHeaderBytes + plain.size() + kTagBytes, Qt::Uninitialized);
+    unsigned char* p = bytesOf(out);
+    std::memcpy(p, kMagic, kMagicBytes);
+    p[kMagicBytes] = kVersion;
+    p[kMagicBytes + 1] = quint8(crypto_pwhash_ALG_ARGON2ID13);
+    qToLittleEndian<quint64>(m_how.opsLimit, p + kOpsAt);
+    qToLittleEndian<quint64>(m_how.memLimit, p + kMemAt);
+    std::memcpy(p + kSaltAt, m_how.salt.constData(), KeyDerivation::SaltBytes);
+    randombytes_buf(p + kNonceAt, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+    unsigned long long sealedBytes = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(p + kHeaderBytes, &sealedBytes, bytesOf(plain),
+                                               quint64(plain.size()), p, kHeaderBytes, nullptr, p + kNonceAt,
+                                               m_key.data());
+    return out;
+}
+
+std::optional<QByteArray> RecordKey::open(const QByteArray& sealed) const
+{
+    const std::optional<KeyDerivation> how = sealedDerivation(sealed);
+    if (!how || *how != m_how)
+        return std::nullopt;
+    const unsigned char* p = bytesOf(sealed);
+    QByteArray plain(sealed.size() - kHeaderBytes - kTagBytes, Qt::Uninitialized);
+    unsigned long long plainBytes = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(bytesOf(plain), &plainBytes, nullptr, p + kHeaderBytes,
+                                                   quint64(sealed.size() - kHeaderBytes), p, kHeaderBytes,
+                                                   p + kNonceAt, m_key.data()) != 0) {
+        return std::nullopt;
+    }
+    return plain;
+}
+
+std::optional<KeyDerivation> sealedDerivation(const QByteArray& sealed)
+{
+    if (sealed.size() < kHeaderBytes + kTagBytes || std::memcmp(sealed.constData(), kMagic, kMagicBytes) != 0)
+        return std::nullopt;
+    const unsigned char* p = bytesOf(sealed);
+    if (p[kMagicBytes] != kVersion || p[kMagicBytes + 1] != quint8(crypto_pwhash_ALG_ARGON2ID13))
+        return std::nullopt;
+    KeyDerivation how;
+    how.opsLimit = qFromLittleEndian<quint64>(p + kOpsAt);
+    how.memLimit = qFromLittleEndian<quint64>(p + kMemAt);
+    if (how.opsLimit < crypto_pwhash_OPSLIMIT_MIN || how.opsLimit > kMaxOps ||
+        how.memLimit < crypto_pwhash_MEMLIMIT_MIN || how.memLimit > kMaxMem) {
+        return std::nullopt;
+    }
+    how.salt = sealed.mid(kSaltAt, KeyDerivation::SaltBytes);
+    return how;
+}
+
+void wipeBytes(QByteArray& bytes)
+{
+    if (!bytes.isEmpty())
+        sodium_memzero(bytes.data(), size_t(bytes.size()));
+    bytes.clear();
+}
+
+void wipeText(QString& text)
+{
+    if (!text.isEmpty())
+        sodium_memzero(text.data(), size_t(text.size()) * sizeof(QChar));
+    text.clear();
+}
+
+} // namespace quenlark

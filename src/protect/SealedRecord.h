@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace quenlark {
+
+// How a key is made from a password: Argon2id with its two limits and a random salt.
+// Every encrypted file carries these settings, so files made with other limits (or by
+// a later version that asks for more) still open.
+struct KeyDerivation
+{
+    static constexpr int SaltBytes = 16;
+
+    quint64 opsLimit = 0;
+    quint64 memLimit = 0;
+    QByteArray salt;
+
+    // Settings for a new encryption run: a new random salt and the interactive limits.
+    static KeyDerivation fresh();
+    bool operator==(const KeyDerivation&) const = default;
+};
+
+// A key derived from the user's password. Nothing but that password leads to it: there
+// is no built-in key and no master password. The key bytes are wiped when it goes.
+//
+// A sealed file is laid out as
+//   magic "QLKENC" (6 bytes), format version (1 byte), key-derivation algorithm (1 byte),
+//   opsLimit and memLimit (8 bytes each, little-endian), salt (16), nonce (24),
+//   ciphertext with its 16-byte tag (XChaCha20-Poly1305).
+// The 64 header bytes are authenticated together with the text, so a changed limit,
+// salt or nonce makes the file fail to open just as a changed byte of the text does.
+class RecordKey
+{
+public:
+    // Derives the key (the slow step: tens of milliseconds and 64 MiB by design).
+    // Throws RunError 7 when the memory for it cannot be had.
+    RecordKey(const QString& password, KeyDerivation how);
+    ~RecordKey();
+    RecordKey(const RecordKey&) = delete;
+    RecordKey& operator=(const RecordKey&) = delete;
+
+    const KeyDerivation& derivation() const { return m_how; }
+
+    // Encrypts 'plain' with a fresh random nonce; returns the whole file's bytes.
+    QByteArray seal(const QByteArray& plain) const;
+    // The plain bytes, or nothing when 'sealed' was not made with this key or was changed
+    // in any byte.
+    std::optional<QByteArray> open(const QByteArray& sealed) const;
+
+    // How many keys this process has derived (the benchmark reports it).
+    static int derivationCount();
+
+private:
+    KeyDerivation m_how;
+    std::array<unsigned char, 32> m_key{};
+};
+
+// The key settings a sealed file was made with; nothing when the bytes are no file of
+// this format, of a version this program does not read, or ask for limits beyond what a
+// desktop program should spend (a damaged header must not stall the start).
+std::optional<KeyDerivation> sealedDerivation(const QByteArray& sealed);
+
+// Overwrite secrets in memory before they are released. Both detach first, so only the
+// caller's own copy is wiped; pass values the caller alone holds.
+void wipeBytes(QByteArray& bytes);
+void wipeText(QString& text);
+
+// Wipes a secret buffer on every way out of a scope, exceptions included.
+class WipeOnExit
+{
+public:
+    explicit WipeOnExit(QByteArray& bytes) : m_bytes(bytes) {}
+    ~WipeOnExit() { wipeBytes(m_bytes); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    QByteArray& m_bytes;
+};
+
+} // namespace quenlark

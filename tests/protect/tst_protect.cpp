@@ -1,0 +1,283 @@
+// "Encrypt then exit" and the decryption at the next start, driven through the real
+// main window with scripted dialogs over a temporary data folder.
+#include "platform/FileListing.h"
+#include "platform/ProgressBar.h"
+#include "platform/TopicListBox.h"
+#include "protect/FolderProtection.h"
+#include "support/Fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+
+using namespace quenlark;
+using namespace quenlark::test;
+
+namespace {
+
+const QString kEnterPrompt = QStringLiteral("We need a password... | Please enter a password to use:");
+const QString kConfirmPrompt = QStringLiteral("Please confirm password... | Please confirm your password:");
+const QString kComplete = QStringLiteral(
+    "Attention! | The encryption process is now complete!  The program will now exit.  Click OK.");
+const QString kNotEncrypted =
+    QStringLiteral("Attention! | The data files were not encrypted....program ending....");
+const QString kStartPrompt = QStringLiteral("Password needed. | Please enter your password:");
+const QString kNoPassword = QStringLiteral("Attention! | No password was entered.  The encrypted files will "
+                                           "NOT be decrypted.  Click OK and then wait.");
+const QString kWelcome =
+    QStringLiteral("Welcome! | Welcome to the Quenlark Information Manager!  Click OK to load your data.");
+
+// Three records as the program writes them: tildes for double quotes, a body over
+// several lines, and one in UTF-8 (a character outside the Windows code page).
+const QList<QPair<QString, QByteArray>> kRecords = {
+    {QStringLiteral("09132301855.ACC"), "\"Car ~fast~\"\r\n\"Blue\r\nFast\"\r\n"},
+    {QStringLiteral("01020304056.ACP"), "\"Private\"\r\n\"\"\r\n"},
+    {QStringLiteral("11223344557.ACC"),
+     "\xEF\xBB\xBF\"\xE2\x82\xAC and \xE4\xB8\xAD\"\r\n\"line, with comma\"\r\n"},
+};
+
+QWidget* visibleSplash()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == u"Form5" && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestProtect : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindowFixture> f;
+
+    // A started main window over a folder holding 'records' (or the three above).
+    void startWith(const QList<QPair<QString, QByteArray>>& records)
+    {
+        f = std::make_unique<MainWindowFixture>();
+        for (const auto& [name, bytes] : records)
+            f->writeFile(name, bytes);
+        f->writeLocation(f->dataPath());
+        f->start();
+        QCOMPARE(f->dialogs.log(), QStringList{kWelcome});
+        f->dialogs.clear();
+    }
+    void clickEncrypt(const QStringList& answers)
+    {
+        for (const QString& a : answers)
+            f->dialogs.answerInput(a);
+        QTest::mouseClick(f->ui().BCHCButton9, Qt::LeftButton);
+        QCOMPARE(f->dialogs.pendingAnswers(), 0);
+    }
+    void restart(const QString& answer)
+    {
+        f->dialogs.clear();
+        f->dialogs.answerInput(answer);
+        f->start();
+        QCOMPARE(f->dialogs.pendingAnswers(), 0);
+    }
+    void verifyPlainRecords(const QList<QPair<QString, QByteArray>>& records)
+    {
+        for (const auto& [name, bytes] : records)
+            QCOMPARE(f->readFile(name), bytes);
+    }
+    void verifyEveryInputMasked()
+    {
+        for (const auto& shown : f->dialogs.shown()) {
+            if (shown.kind == ScriptedDialogs::Kind::Input)
+                QVERIFY(shown.echo == Dialogs::Echo::Masked);
+        }
+    }
+
+private Q_SLOTS:
+    void roundTripRestoresEveryRecordByteForByte()
+    {
+        startWith(kRecords);
+        clickEncrypt({QStringLiteral("s3cret pw"), QStringLiteral("s3cret pw")});
+        QCOMPARE(f->dialogs.log(), QStringList({kEnterPrompt, kConfirmPrompt, kComplete}));
+        verifyEveryInputMasked();
+        QCOMPARE(f->endProgramCalls, 1);
+        QCOMPARE(f->fileNames(), QStringList({"01020304056.EACP", "09132301855.EACC", "11223344557.EACC"}));
+        const QByteArray sealed = f->readFile(QStringLiteral("09132301855.EACC"));
+        QVERIFY(!sealed.contains("Blue") && !sealed.contains("s3cret"));
+
+        // The next start: the splash window is up behind the prompt, and a password typed
+        // means no welcome message.
+        bool splashAtPrompt = false;
+        f->dialogs.onShow = [&](const ScriptedDialogs::Shown&) {
+            splashAtPrompt = visibleSplash() != nullptr;
+        };
+        restart(QStringLiteral("s3cret pw"));
+        QVERIFY(splashAtPrompt);
+        QCOMPARE(f->dialogs.log(), QStringList{kStartPrompt});
+        verifyEveryInputMasked();
+        QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.ACC", "11223344557.ACC"}));
+        verifyPlainRecords(kRecords);
+        QCOMPARE(f->ui().List1->count(), 3);
+        QVERIFY(!visibleSplash());
+    }
+
+    void startWithoutTheRightPassword_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("wrong password") << "S3cret pw" << QStringList{kStartPrompt};
+        QTest::newRow("nothing typed") << "" << QStringList{kStartPrompt, kNoPassword, kWelcome};
+    }
+    void startWithoutTheRightPassword()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, log);
+        startWith(kRecords);
+        clickEncrypt({QStringLiteral("s3cret pw"), QStringLiteral("s3cret pw")});
+        const QStringList encrypted = f->fileNames();
+        QList<QByteArray> before;
+        for (const QString& name : encrypted)
+            before << f->readFile(name);
+
+        // The splash window shows the hourglass from the end of the prompt on.
+        QList<bool> splashBusy;
+        f->dialogs.onShow = [&](const ScriptedDialogs::Shown&) {
+            const QWidget* splash = visibleSplash();
+            splashBusy << (splash && splash->cursor().shape() == Qt::WaitCursor);
+        };
+        restart(answer);
+        QCOMPARE(f->dialogs.log(), log);
+        if (answer.isEmpty())
+            QCOMPARE(splashBusy, QList<bool>({false, false, true}));
+        QCOMPARE(f->fileNames(), encrypted);
+        for (int i = 0; i < encrypted.size(); ++i)
+            QCOMPARE(f->readFile(encrypted[i]), before[i]);
+        QCOMPARE(f->ui().List1->count(), 0);
+    }
+
+    void twoRunsUnderTwoPasswords()
+    {
+        startWith(kRecords.mid(0, 2));
+        clickEncrypt({QStringLiteral("alpha"), QStringLiteral("alpha")});
+        restart(QString()); // nothing typed: both stay encrypted
+        const QByteArray alphaFile = f->readFile(QStringLiteral("09132301855.EACC"));
+        f->writeFile(kRecords[2].first, kRecords[2].second);
+        f->dialogs.clear();
+        clickEncrypt({QStringLiteral("beta"), QStringLiteral("beta")});
+        QCOMPARE(f->dialogs.log(), QStringList({kEnterPrompt, kConfirmPrompt, kComplete}));
+        // The files of the first run were not encrypted a second time.
+        QCOMPARE(f->readFile(QStringLiteral("09132301855.EACC")), alphaFile);
+
+        restart(QStringLiteral("alpha"));
+        QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.ACC", "11223344557.EACC"}));
+        QCOMPARE(f->ui().List1->count(), 2);
+        restart(QStringLiteral("beta"));
+        QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.ACC", "11223344557.ACC"}));
+        verifyPlainRecords(kRecords);
+    }
+
+    void givingUpAtEitherPromptTouchesNothing_data()
+    {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("first prompt") << QStringList{""} << QStringList{kEnterPrompt, kNotEncrypted};
+        QTest::newRow("second prompt")
+            << QStringList{"pw", ""} << QStringList{kEnterPrompt, kConfirmPrompt, kNotEncrypted};
+    }
+    void givingUpAtEitherPromptTouchesNothing()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, log);
+        startWith(kRecords);
+        clickEncrypt(answers);
+        QCOMPARE(f->dialogs.log(), log);
+        QCOMPARE(f->endProgramCalls, 1);
+        QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.ACC", "11223344557.ACC"}));
+        verifyPlainRecords(kRecords);
+    }
+
+    void mismatchAndQuotationMarkAskAgain()
+    {
+        startWith(kRecords.mid(0, 1));
+        clickEncrypt({"one", "two", "a\"b", "a\"b", "one", "one"});
+        QCOMPARE(
+            f->dialogs.log(),
+            QStringList(
+                {kEnterPrompt, kConfirmPrompt, "Attention | The passwords do not match.  Please try again...",
+                 kEnterPrompt, kConfirmPrompt,
+                 "Attention. | Quotation marks are not allowed in a password.  Please enter a new password.",
+                 kEnterPrompt, kConfirmPrompt, kComplete}));
+        QCOMPARE(f->endProgramCalls, 1);
+        restart(QStringLiteral("one"));
+        verifyPlainRecords(kRecords.mid(0, 1));
+    }
+
+    void emptyFolderCompletes()
+    {
+        startWith({});
+        clickEncrypt({"pw", "pw"});
+        QCOMPARE(f->dialogs.log(), QStringList({kEnterPrompt, kConfirmPrompt, kComplete}));
+        QCOMPARE(f->endProgramCalls, 1);
+        QVERIFY(f->fileNames().isEmpty());
+    }
+
+    void aChangedEncryptedFileStaysEncrypted()
+    {
+        startWith(kRecords);
+        clickEncrypt({"pw", "pw"});
+        QByteArray changed = f->readFile(QStringLiteral("09132301855.EACC"));
+        changed[80] = char(changed[80] ^ 0x20);
+        f->writeFile(QStringLiteral("09132301855.EACC"), changed);
+        restart(QStringLiteral("pw"));
+        QCOMPARE(f->dialogs.log(), QStringList{kStartPrompt});
+        QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.EACC", "11223344557.ACC"}));
+        QCOMPARE(f->readFile(QStringLiteral("09132301855.EACC")), changed);
+        QCOMPARE(f->ui().List1->count(), 2);
+    }
+
+    void aStaleScratchFileIsRemovedAtStart()
+    {
+        f = std::make_unique<MainWindowFixture>();
+        f->writeFile(kScratchFileName, "\"subject\"\r\n\"body\"\r\n\"password\"\r\n");
+        f->writeLocation(f->dataPath());
+        f->start();
+        QCOMPARE(f->dialogs.log(), QStringList{kWelcome});
+        QVERIFY(f->fileNames().isEmpty());
+    }
+
+    // The second file cannot be written (a folder stands where its encrypted file would
+    // go, which stops even the administrator): the run stops with the error message,
+    // the program stays open, and no record is lost.
+    void aFailureMidwayLosesNothing()
+    {
+        startWith(kRecords);
+        const QStringList order = listFiles(f->dataPath(), FilePattern::records());
+        const QString blocked = encryptedName(order[1]);
+        QObject::connect(f->ui().BCHCProgress1, &QProgressBar::valueChanged, [&](int position) {
+            if (position == 2)
+                QDir().mkpath(f->dataPath() + blocked);
+        });
+        clickEncrypt({"pw", "pw"});
+        const QStringList log = f->dialogs.log();
+        QCOMPARE(log.size(), 3);
+        QVERIFY2(log[2].startsWith(QStringLiteral("Attention! | Error : ")), qPrintable(log[2]));
+        QCOMPARE(f->endProgramCalls, 0);
+        QVERIFY(f->ui().Form1->cursor().shape() != Qt::WaitCursor);
+        QStringList expected{encryptedName(order[0]), order[1], order[2]};
+        expected.sort();
+        QCOMPARE(f->fileNames(), expected);
+        for (const QString& name : order.mid(1))
+            verifyPlainRecords({*std::find_if(kRecords.begin(), kRecords.end(),
+                                              [&](const auto& r) { return r.first == name; })});
+        QCOMPARE(f->ui().List1->count(), 2); // the list shows what is still plain
+
+        QVERIFY(QDir(f->dataPath() + blocked).removeRecursively());
+        restart(QStringLiteral("pw"));
+        QCOMPARE(f->dialogs.log(), QStringList{kStartPrompt});
+        QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.ACC", "11223344557.ACC"}));
+        verifyPlainRecords(kRecords);
+    }
+};
+
+QTEST_MAIN(TestProtect)
+#include "tst_protect.moc"

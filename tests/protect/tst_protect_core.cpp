@@ -1,0 +1,197 @@
+// The cipher, the encrypted file format and the folder operations, without windows.
+#include "platform/FileAccess.h"
+#include "platform/FileListing.h"
+#include "platform/RunError.h"
+#include "protect/FolderProtection.h"
+#include "protect/SealedRecord.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+using namespace quenlark;
+
+class TestProtectCore : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString folder() const { return m_dir.path() + u'/'; }
+    void put(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(folder() + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray get(const QString& name) { return readWholeFile(folder() + name); }
+    QStringList names() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+private Q_SLOTS:
+    void init()
+    {
+        for (const QString& n : names())
+            QFile::remove(folder() + n);
+    }
+
+    void sealedFileOpensOnlyUnderItsPassword()
+    {
+        const RecordKey key(QStringLiteral("Grüße 1"), KeyDerivation::fresh());
+        const QByteArray plain = "\"Car\"\r\n\"Blue\r\nFast\"\r\n";
+        const QByteArray sealed = key.seal(plain);
+        QCOMPARE(sealed.size(), 64 + plain.size() + 16);
+        QVERIFY(!sealed.contains("Blue"));
+        QCOMPARE(key.open(sealed).value_or("<none>"), plain);
+        QVERIFY(key.seal(plain) != sealed); // a fresh nonce each time
+
+        const RecordKey wrong(QStringLiteral("grüße 1"), key.derivation()); // letter case counts
+        QVERIFY(!wrong.open(sealed));
+        const RecordKey otherSalt(QStringLiteral("Grüße 1"), KeyDerivation::fresh());
+        QVERIFY(!otherSalt.open(sealed));
+        QCOMPARE(RecordKey(QStringLiteral("x"), key.derivation())
+                     .open(RecordKey(QStringLiteral("x"), key.derivation()).seal({}))
+                     .value_or("<none>"),
+                 QByteArray());
+    }
+
+    void anyChangedByteKeepsTheFileShut_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::newRow("magic") << 0;
+        QTest::newRow("version") << 6;
+        QTest::newRow("algorithm") << 7;
+        QTest::newRow("ops limit") << 8;
+        QTest::newRow("memory limit") << 17;
+        QTest::newRow("salt") << 30;
+        QTest::newRow("nonce") << 50;
+        QTest::newRow("text") << 70;
+        QTest::newRow("tag") << -1;
+    }
+    void anyChangedByteKeepsTheFileShut()
+    {
+        QFETCH(int, at);
+        const RecordKey key(QStringLiteral("pw"), KeyDerivation::fresh());
+        QByteArray sealed = key.seal(QByteArray("\"Subject\"\r\n\"A body long enough\"\r\n"));
+        const int i = at < 0 ? int(sealed.size()) - 1 : at;
+        sealed[i] = char(sealed[i] ^ 0x01);
+        QVERIFY(!key.open(sealed));
+        QVERIFY(!key.open(sealed.left(sealed.size() - 1)));
+    }
+
+    void headersAskingTooMuchAreRefused()
+    {
+        const RecordKey key(QStringLiteral("pw"), KeyDerivation::fresh());
+        const QByteArray sealed = key.seal("x");
+        QVERIFY(sealedDerivation(sealed) == key.derivation());
+        QByteArray huge = sealed;
+        huge[16 + 5] = char(0x01); // 1 TiB of memory
+        QVERIFY(!sealedDerivation(huge));
+        QByteArray zeroPasses = sealed;
+        for (int i = 8; i < 16; ++i)
+            zeroPasses[i] = 0;
+        QVERIFY(!sealedDerivation(zeroPasses));
+        QVERIFY(!sealedDerivation(QByteArray("\"plain\"\r\n\"record\"\r\n")));
+    }
+
+    void encryptedNames_data()
+    {
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("encrypted");
+        QTest::newRow("unflagged") << "09132301855.ACC"
+                                   << "09132301855.EACC";
+        QTest::newRow("flagged") << "09132301855.ACP"
+                                 << "09132301855.EACP";
+        QTest::newRow("short extension") << "note.ac"
+                                         << "note.Eac";
+        QTest::newRow("long extension") << "x.y.acme"
+                                        << "x.y.Eacme";
+    }
+    void encryptedNames()
+    {
+        QFETCH(QString, plain);
+        QFETCH(QString, encrypted);
+        QCOMPARE(encryptedName(plain), encrypted);
+        QCOMPARE(restoredName(encrypted), plain);
+        QVERIFY(encryptedPattern().matches(encrypted));
+        QVERIFY(!FilePattern::records().matches(encrypted));
+    }
+
+    void wipeOverwritesTheFileInPlace()
+    {
+#ifdef Q_OS_UNIX
+        const QByteArray secret = QByteArray("\"secret subject\"\r\n\"") + QByteArray(40000, 's') + "\"\r\n";
+        put(QStringLiteral("a.ACC"), secret);
+        // A second name for the same file shows what the wipe left on the disk's blocks.
+        QVERIFY(::link(QFile::encodeName(folder() + "a.ACC").constData(),
+                       QFile::encodeName(folder() + "link").constData()) == 0);
+        wipeAndDelete(folder() + QStringLiteral("a.ACC"), 105);
+        QVERIFY(!QFile::exists(folder() + QStringLiteral("a.ACC")));
+        const QByteArray left = get(QStringLiteral("link"));
+        QCOMPARE(left.size(), secret.size());
+        const QByteArray line = QByteArray(105, 'x') + "\r\n";
+        QCOMPARE(left, line.repeated(int(left.size() / line.size()) + 1).left(left.size()));
+#else
+        QSKIP("needs hard links");
+#endif
+    }
+
+    void restoringDerivesOneKeyPerSalt()
+    {
+        for (int i = 0; i < 3; ++i)
+            put(QStringLiteral("0%1.ACC").arg(i),
+                QByteArray("\"first run\"\r\n\"") + QByteArray::number(i) + "\"\r\n");
+        encryptRecordFiles(folder(), QStringLiteral("alpha"), {});
+        put(QStringLiteral("later.ACP"), "\"second run\"\r\n\"~quoted~\"\r\n");
+        put(QStringLiteral("later2.ACC"), "\"second run\"\r\n\"2\"\r\n");
+        int derivations = RecordKey::derivationCount();
+        encryptRecordFiles(folder(), QStringLiteral("beta"), {});
+        QCOMPARE(RecordKey::derivationCount() - derivations, 1);
+        QCOMPARE(names().size(), 5);
+
+        derivations = RecordKey::derivationCount();
+        QCOMPARE(restoreRecordFiles(folder(), QStringLiteral("beta")), 2);
+        QCOMPARE(RecordKey::derivationCount() - derivations, 2); // two salts, five files
+        QCOMPARE(get(QStringLiteral("later.ACP")), QByteArray("\"second run\"\r\n\"~quoted~\"\r\n"));
+        QCOMPARE(restoreRecordFiles(folder(), QString()), 0);
+        QCOMPARE(names(), QStringList({"00.EACC", "01.EACC", "02.EACC", "later.ACP", "later2.ACC"}));
+    }
+
+    void aTakenNameIsNeverReplaced()
+    {
+        put(QStringLiteral("same.ACC"), "\"same\"\r\n\"\"\r\n");
+        put(QStringLiteral("other.ACC"), "\"other\"\r\n\"old\"\r\n");
+        encryptRecordFiles(folder(), QStringLiteral("pw"), {});
+        put(QStringLiteral("same.ACC"), "\"same\"\r\n\"\"\r\n");        // left by an interrupted run
+        put(QStringLiteral("other.ACC"), "\"other\"\r\n\"newer\"\r\n"); // saved since
+        QCOMPARE(restoreRecordFiles(folder(), QStringLiteral("pw")), 1);
+        QCOMPARE(names(), QStringList({"other.ACC", "other.EACC", "same.ACC"}));
+        QCOMPARE(get(QStringLiteral("other.ACC")), QByteArray("\"other\"\r\n\"newer\"\r\n"));
+
+        // Encrypting again would overwrite the older encrypted copy: refused, nothing touched.
+        const QByteArray older = get(QStringLiteral("other.EACC"));
+        try {
+            encryptRecordFiles(folder(), QStringLiteral("pw2"), {});
+            QFAIL("an existing encrypted file was not noticed");
+        } catch (const RunError& e) {
+            QCOMPARE(e.number(), 58);
+        }
+        QCOMPARE(names(), QStringList({"other.ACC", "other.EACC", "same.ACC"}));
+        QCOMPARE(get(QStringLiteral("other.EACC")), older);
+    }
+
+    void staleScratchFileGoes()
+    {
+        put(kScratchFileName, "\"subject\"\r\n\"body\"\r\n\"password\"\r\n");
+        removeStaleScratchFile(folder());
+        QVERIFY(names().isEmpty());
+        removeStaleScratchFile(folder()); // none there: nothing to do
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProtectCore)
+#include "tst_protect_core.moc"
