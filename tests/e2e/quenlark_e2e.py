@@ -266,16 +266,6 @@ class Node:
             if line:
                 xdotool("type", "--delay", "5", "--", line)
 
-    def key(self, *keys):
-        """Presses keys (X key names such as Return) with the focus where it is."""
-        xdotool("key", *keys)
-
-    def set_text(self, text):
-        """Replaces the text as a screen reader's editing does (used for the password and
-        name prompts)."""
-        if not self.acc.set_text_contents(text):
-            raise AssertionError("%r took no text" % self.name)
-
 
 CONTROL_ROLES = {"push button", "text", "password text", "list", "tree", "tree table", "table", "combo box",
                  "check box", "radio button", "progress bar"}
