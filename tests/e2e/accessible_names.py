@@ -2,7 +2,8 @@
 name to act on (buttons and check boxes their captions, boxes and lists the caption of
 their label or a short role name) and a description that says what it is for."""
 
-from quenlark_e2e import check_accessible, run
+from atspi_tree import check_accessible
+from quenlark_e2e import run
 
 HINTS = {
     ("text", "Type words to search by: first term"): "Enter a word or phrase here and then begin your search.",

@@ -2,7 +2,8 @@
 announced as windows by their title, every control named so it can be acted on, the
 hints as descriptions; each window's own button brings the main window back."""
 
-from quenlark_e2e import MAIN_TITLE, check_accessible, run, until
+from atspi_tree import check_accessible
+from quenlark_e2e import MAIN_TITLE, run, until
 
 INSTRUCTIONS = "Quenlark Information Manager 5.0 Instructions"
 LOCATION = "Choose a location to save/read data from:"
