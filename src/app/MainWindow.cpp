@@ -229,27 +229,10 @@ void MainWindow::buildControls()
     u.Label1->setBuddy(u.Text5);
     u.Label4->setBuddy(u.Text2);
 
-    setTabOrder(u.Text3, u.Option1);
-    setTabOrder(u.Option1, u.Option2);
-    setTabOrder(u.Option2, u.Text4);
-    setTabOrder(u.Text4, u.BCHCButton2);
-    setTabOrder(u.BCHCButton2, u.BCHCButton1);
-    setTabOrder(u.BCHCButton1, u.List1);
-    setTabOrder(u.List1, u.Check1);
-    setTabOrder(u.Check1, u.Text2);
-    setTabOrder(u.Text2, u.Text1);
-    setTabOrder(u.Text1, u.BCHCButton10);
-    setTabOrder(u.BCHCButton10, u.BCHCButton12);
-    setTabOrder(u.BCHCButton12, u.BCHCButton4);
-    setTabOrder(u.BCHCButton4, u.Text7);
-    setTabOrder(u.Text7, u.BCHCButton13);
-    setTabOrder(u.BCHCButton13, u.BCHCButton7);
-    setTabOrder(u.BCHCButton7, u.BCHCButton6);
-    setTabOrder(u.BCHCButton6, u.BCHCButton11);
-    setTabOrder(u.BCHCButton11, u.BCHCButton5);
-    setTabOrder(u.BCHCButton5, u.Text6);
-    setTabOrder(u.Text6, u.BCHCButton9);
-    setTabOrder(u.BCHCButton9, u.BCHCButton3);
+    chainTabOrder({u.Text3, u.Option1, u.Option2, u.Text4, u.BCHCButton2, u.BCHCButton1, u.List1, u.Check1,
+                   u.Text2, u.Text1, u.BCHCButton10, u.BCHCButton12, u.BCHCButton4, u.Text7, u.BCHCButton13,
+                   u.BCHCButton7, u.BCHCButton6, u.BCHCButton11, u.BCHCButton5, u.Text6, u.BCHCButton9,
+                   u.BCHCButton3});
 }
 
 void MainWindow::connectHandlers()

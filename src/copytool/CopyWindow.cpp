@@ -115,18 +115,8 @@ void CopyWindow::buildControls()
     u.Label3->setBuddy(u.Text2);
     u.Label1->setBuddy(u.Text1);
 
-    setTabOrder(u.Text1, u.Drive1);
-    setTabOrder(u.Drive1, u.Dir1);
-    setTabOrder(u.Dir1, u.Check1);
-    setTabOrder(u.Check1, u.Text2);
-    setTabOrder(u.Text2, u.Text3);
-    setTabOrder(u.Text3, u.Check2);
-    setTabOrder(u.Check2, u.Check3);
-    setTabOrder(u.Check3, u.BCHCButton1);
-    setTabOrder(u.BCHCButton1, u.BCHCButton2);
-    setTabOrder(u.BCHCButton2, u.BCHCButton3);
-    setTabOrder(u.BCHCButton3, u.BCHCButton4);
-    setTabOrder(u.BCHCButton4, u.BCHCButton5);
+    chainTabOrder({u.Text1, u.Drive1, u.Dir1, u.Check1, u.Text2, u.Text3, u.Check2, u.Check3, u.BCHCButton1,
+                   u.BCHCButton2, u.BCHCButton3, u.BCHCButton4, u.BCHCButton5});
 }
 
 // A line parts the options from the path choosing, and arrows lead from the chosen path

@@ -4,6 +4,7 @@
 #include "location/LocationCommands.h"
 #include "platform/DriveList.h"
 #include "platform/FolderList.h"
+#include "platform/Geometry.h"
 #include "platform/RunError.h"
 #include "platform/TextBoxes.h"
 
@@ -38,10 +39,7 @@ void DataLocationWindow::buildControls()
     u.BCHCButton1 = addButton("BCHCButton1", QStringLiteral("Cancel"), 120, 4080, 2535, 495);
     u.BCHCButton2 = addButton("BCHCButton2", QStringLiteral("Accept Location"), 3240, 4080, 3615, 495);
 
-    setTabOrder(u.Drive1, u.Dir1);
-    setTabOrder(u.Dir1, u.Text1);
-    setTabOrder(u.Text1, u.BCHCButton1);
-    setTabOrder(u.BCHCButton1, u.BCHCButton2);
+    chainTabOrder({u.Drive1, u.Dir1, u.Text1, u.BCHCButton1, u.BCHCButton2});
 }
 
 void DataLocationWindow::connectHandlers()

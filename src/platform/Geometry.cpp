@@ -11,6 +11,16 @@ void placeAt(QWidget* control, int left, int top, int width, int height)
     control->setGeometry(twipsRect(left, top, width, height));
 }
 
+void chainTabOrder(std::initializer_list<QWidget*> controls)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* w : controls) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
 QFont comicFont(double points, bool bold)
 {
     QFont f(QStringLiteral("Comic Sans MS"));

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <initializer_list>
+
 class QWidget;
 class QFont;
 
@@ -22,6 +24,9 @@ inline QRect twipsRect(int left, int top, int width, int height)
 
 // Places a control at its design rectangle (in twips).
 void placeAt(QWidget* control, int left, int top, int width, int height);
+
+// Sets the keyboard focus order of a window's controls: each one after the one before.
+void chainTabOrder(std::initializer_list<QWidget*> controls);
 
 // The fonts the windows ask for, with a style hint so that a machine without them falls
 // back to a similar family.
