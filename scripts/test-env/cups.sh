@@ -89,10 +89,21 @@ CONF
         sleep 0.1
     done
     # The pdftocairo renderer: the default one makes PDF text that reads back as garbage.
-    if ! lpstat -r >/dev/null 2>&1 \
-        || ! lpadmin -p QuenlarkPDF -E -v cups-pdf:/ -P "$ppd" -o pdftops-renderer-default=pdftocairo >/dev/null 2>&1 \
-        || ! lpadmin -d QuenlarkPDF >/dev/null 2>&1; then
-        echo "cups.sh: the private print server did not start (see $dir/logs; the default-printer test will be skipped)"
+    # A server that has only just started may still turn the first request down, so the
+    # queue is set up a few times before giving up.
+    local ready=no
+    for i in 1 2 3 4 5; do
+        if lpstat -r >/dev/null 2>&1 \
+            && lpadmin -p QuenlarkPDF -E -v cups-pdf:/ -P "$ppd" -o pdftops-renderer-default=pdftocairo >"$dir/logs/lpadmin.out" 2>&1 \
+            && lpadmin -d QuenlarkPDF >>"$dir/logs/lpadmin.out" 2>&1; then
+            ready=yes
+            break
+        fi
+        sleep 0.5
+    done
+    if [ "$ready" != yes ]; then
+        echo "cups.sh: the private print server did not start (the default-printer test will be skipped); its logs:"
+        tail -n 20 "$dir/logs/cupsd.out" "$dir/logs/lpadmin.out" "$dir/logs/error_log" 2>/dev/null | sed 's/^/  /'
         unset CUPS_SERVER
         return 0
     fi
