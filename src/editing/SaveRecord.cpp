@@ -24,7 +24,7 @@ const QString kAttention = QStringLiteral("Attention!");
 
 bool askModifyExisting(MainContext& m)
 {
-    return m.app.dialogs.question(m.ui.Form1,
+    return m.app.dialogs.question(m.ui.mainWindow,
                                   QStringLiteral("Answer Yes to modify the existing record or No to create a new record."),
                                   QStringLiteral("Modify existing record?!"));
 }
@@ -39,7 +39,7 @@ bool refused(MainContext& m, const QString& subject, const QString& body)
         text = QStringLiteral("The subject field may not be left empty!");
     else
         return false;
-    m.app.dialogs.message(m.ui.Form1, text, kAttention);
+    m.app.dialogs.message(m.ui.mainWindow, text, kAttention);
     return true;
 }
 
@@ -86,17 +86,17 @@ std::optional<RunError> removeOldName(const DataFolder& folder, const QString& o
 
 void SaveRecord(MainContext& m)
 {
-    runTrapped(m.app.dialogs, m.ui.Form1, [&] {
-        QString number = m.ui.Text5->text();
-        const QChar flag = flagLetter(m.ui.Check1->isChecked());
+    runTrapped(m.app.dialogs, m.ui.mainWindow, [&] {
+        QString number = m.ui.recordNumberBox->text();
+        const QChar flag = flagLetter(m.ui.flagBox->isChecked());
         if (!number.isEmpty() && !askModifyExisting(m))
             number.clear();
-        const QString subject = m.ui.Text2->text();
-        const QString body = m.ui.Text1->text();
+        const QString subject = m.ui.subjectBox->text();
+        const QString body = m.ui.bodyBox->text();
         if (refused(m, subject, body))
             return;
 
-        BusyPointer busy(m.ui.Form1);
+        BusyPointer busy(m.ui.mainWindow);
         const DataFolder& folder = m.app.dataFolder;
         const QString name = number.isEmpty() ? NewRecordNumber(m.app.clock, folder, flag) : renamedForFlag(number, flag);
         const bool flagChanged = !number.isEmpty() && name != number;
@@ -105,7 +105,7 @@ void SaveRecord(MainContext& m)
         // The new file is complete on disk before the old name goes, so a failed write
         // leaves the record under its old name.
         writeRecordFile(folder.filePath(name), subject, body);
-        showRecordNumber(m.ui.Text5, name);
+        showRecordNumber(m.ui.recordNumberBox, name);
         const std::optional<RunError> oldNameLeft = flagChanged ? removeOldName(folder, number, name) : std::nullopt;
         ReloadRecords(m);
         if (oldNameLeft)

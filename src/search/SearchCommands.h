@@ -8,7 +8,7 @@ struct MainContext;
 
 enum class SearchBox { First, Second };
 
-// "Search!": searches the record table in memory for the terms of Text3 and Text4.
+// "Search!": searches the record table in memory for the terms of the two search boxes.
 void SearchRecords(MainContext& m);
 // Searches the record files of the data folder, each read afresh, for two terms.
 void SearchRecordFiles(MainContext& m, const QString& first, const QString& second);

@@ -131,26 +131,26 @@ void TestMainWindow::boxesAndLimits()
     MainWindowFixture f;
     f.start();
     MainControls& u = f.ui();
-    QCOMPARE(u.Text1->maxLength(), 30000);
-    QCOMPARE(u.Text2->maxLength(), 50);
-    QCOMPARE(u.Text3->maxLength(), 30);
-    QCOMPARE(u.Text4->maxLength(), 30);
-    QCOMPARE(u.Text7->maxLength(), 100);
-    QVERIFY(u.Text5->isReadOnly());
-    QVERIFY(u.Text6->isReadOnly());
-    QCOMPARE(u.Text5->palette().color(QPalette::Base), QColor(224, 224, 224));
+    QCOMPARE(u.bodyBox->maxLength(), 30000);
+    QCOMPARE(u.subjectBox->maxLength(), 50);
+    QCOMPARE(u.firstTermBox->maxLength(), 30);
+    QCOMPARE(u.secondTermBox->maxLength(), 30);
+    QCOMPARE(u.findTermBox->maxLength(), 100);
+    QVERIFY(u.recordNumberBox->isReadOnly());
+    QVERIFY(u.dataFolderBox->isReadOnly());
+    QCOMPARE(u.recordNumberBox->palette().color(QPalette::Base), QColor(224, 224, 224));
     QCOMPARE(f.window().palette().color(QPalette::Window), QColor(224, 224, 224));
-    QVERIFY(u.Text8->isHidden());
-    QCOMPARE(u.Text8->text(), QStringLiteral("Text8"));
-    QCOMPARE(u.BCHCProgress1->maximum(), 200);
-    QCOMPARE(u.Text3->font().family(), QStringLiteral("Courier New"));
-    QCOMPARE(u.Text3->font().pointSizeF(), 8.25);
-    QCOMPARE(u.BCHCButton2->font().family(), QStringLiteral("Comic Sans MS"));
-    QVERIFY(u.Option1->isChecked());
+    QVERIFY(u.findPositionBox->isHidden());
+    QCOMPARE(u.findPositionBox->text(), QStringLiteral("Text8"));
+    QCOMPARE(u.progressBar->maximum(), 200);
+    QCOMPARE(u.firstTermBox->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(u.firstTermBox->font().pointSizeF(), 8.25);
+    QCOMPARE(u.searchButton->font().family(), QStringLiteral("Comic Sans MS"));
+    QVERIFY(u.andOption->isChecked());
     // Enter in a search box puts a line break into its text.
-    u.Text3->setFocus();
-    QTest::keyClicks(u.Text3, QStringLiteral("ab"));
-    QVERIFY(u.Text3->text().startsWith(QStringLiteral("ab")));
+    u.firstTermBox->setFocus();
+    QTest::keyClicks(u.firstTermBox, QStringLiteral("ab"));
+    QVERIFY(u.firstTermBox->text().startsWith(QStringLiteral("ab")));
 }
 
 void TestMainWindow::resizingKeepsProportions()
@@ -160,9 +160,9 @@ void TestMainWindow::resizingKeepsProportions()
     const QSize design = f.window().size();
     f.window().resize(design * 2);
     QTest::qWait(0);
-    QCOMPARE(f.ui().List1->geometry(), QRect(16, 336, 498, 710));
+    QCOMPARE(f.ui().topicList->geometry(), QRect(16, 336, 498, 710));
     f.window().resize(design);
-    QCOMPARE(f.ui().List1->geometry(), QRect(8, 168, 249, 355));
+    QCOMPARE(f.ui().topicList->geometry(), QRect(8, 168, 249, 355));
 }
 
 void TestMainWindow::exitEndsTheProgram()
@@ -170,7 +170,7 @@ void TestMainWindow::exitEndsTheProgram()
     MainWindowFixture f;
     f.start();
     f.dialogs.clear();
-    QTest::mouseClick(f.ui().BCHCButton3, Qt::LeftButton);
+    QTest::mouseClick(f.ui().exitButton, Qt::LeftButton);
     QCOMPARE(f.endProgramCalls, 1);
     QVERIFY(f.dialogs.shown().isEmpty());
 }

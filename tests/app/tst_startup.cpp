@@ -67,11 +67,11 @@ void TestStartup::firstStartWithoutLocationFile()
     // The splash window stands behind the welcome message and is gone before the reminder.
     QCOMPARE(splashAtDialog, (QStringList{QStringLiteral("splash:Welcome!"), QStringLiteral("none:Attention!")}));
     QVERIFY(!splashVisible());
-    QCOMPARE(f.ui().List1->count(), 0);
-    QVERIFY(f.ui().Text6->text().isEmpty());
-    QVERIFY(f.ui().Option1->isChecked());
+    QCOMPARE(f.ui().topicList->count(), 0);
+    QVERIFY(f.ui().dataFolderBox->text().isEmpty());
+    QVERIFY(f.ui().andOption->isChecked());
     QCOMPARE(f.dataFolder.path(), f.dataPath());
-    QCOMPARE(f.ui().Form1->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(f.ui().mainWindow->cursor().shape(), Qt::ArrowCursor);
 }
 
 void TestStartup::folderWithRecordsIsListedSorted()
@@ -85,10 +85,10 @@ void TestStartup::folderWithRecordsIsListedSorted()
     f.writeLocation(f.dataPath());
     f.start();
     QCOMPARE(f.dialogs.log(), QStringList{QStringLiteral("Welcome! | ") + kWelcome});
-    QCOMPARE(f.ui().List1->topics(), (QStringList{topic(QStringLiteral("Apple \"pie\""), QStringLiteral("09132301856.ACP")),
+    QCOMPARE(f.ui().topicList->topics(), (QStringList{topic(QStringLiteral("Apple \"pie\""), QStringLiteral("09132301856.ACP")),
                                                   topic(QStringLiteral("banana"), QStringLiteral("09132301855.ACC")),
                                                   topic(QStringLiteral("cherry"), QStringLiteral("09132301857.acc"))}));
-    QCOMPARE(f.ui().Text6->text(), f.dataPath());
+    QCOMPARE(f.ui().dataFolderBox->text(), f.dataPath());
     QCOMPARE(f.table.count(), 3);
     bool tildesKept = false;
     for (int row = 0; row < 3; ++row)
@@ -106,10 +106,10 @@ void TestStartup::locationFileNamingAMissingFolder()
     QCOMPARE(f.dialogs.shown().size(), 1);
     QCOMPARE(f.dialogs.shown()[0].title, QStringLiteral("Attention!"));
     QVERIFY2(f.dialogs.shown()[0].text.startsWith(QStringLiteral("Error : 76 - ")), qPrintable(f.dialogs.shown()[0].text));
-    QCOMPARE(f.ui().List1->count(), 0);
-    QCOMPARE(f.ui().Text6->text(), missing);
+    QCOMPARE(f.ui().topicList->count(), 0);
+    QCOMPARE(f.ui().dataFolderBox->text(), missing);
     QVERIFY(!splashVisible());
-    QCOMPARE(f.ui().Form1->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(f.ui().mainWindow->cursor().shape(), Qt::ArrowCursor);
 }
 
 void TestStartup::unquotedLocationIsReadToTheComma()
@@ -121,8 +121,8 @@ void TestStartup::unquotedLocationIsReadToTheComma()
     loc.close();
     f.writeRecord(QStringLiteral("09132301855.ACC"), QStringLiteral("here"), QStringLiteral("b"));
     f.start();
-    QCOMPARE(f.ui().Text6->text(), f.dataPath());
-    QCOMPARE(f.ui().List1->count(), 1);
+    QCOMPARE(f.ui().dataFolderBox->text(), f.dataPath());
+    QCOMPARE(f.ui().topicList->count(), 1);
 }
 
 void TestStartup::badRecordFileEndsTheReading()
@@ -135,7 +135,7 @@ void TestStartup::badRecordFileEndsTheReading()
     QCOMPARE(f.dialogs.messages()[0], kWelcome);
     QVERIFY2(f.dialogs.messages()[1].startsWith(QStringLiteral("Error : 62 - ")), qPrintable(f.dialogs.messages()[1]));
     QVERIFY(f.dialogs.messages()[1].contains(QStringLiteral("09132301855.ACC")));
-    QCOMPARE(f.ui().List1->count(), 0);
+    QCOMPARE(f.ui().topicList->count(), 0);
 }
 
 void TestStartup::showAllAfterANarrowedList()
@@ -145,16 +145,16 @@ void TestStartup::showAllAfterANarrowedList()
         f.writeRecord(QStringLiteral("0913230185%1.ACC").arg(i), QStringLiteral("s%1").arg(i), QStringLiteral("b"));
     f.writeLocation(f.dataPath());
     f.start();
-    const QStringList all = f.ui().List1->topics();
+    const QStringList all = f.ui().topicList->topics();
     QCOMPARE(all.size(), 5);
-    f.ui().List1->clearTopics(); // as a search leaves it
-    f.ui().List1->addTopics({all[2]});
+    f.ui().topicList->clearTopics(); // as a search leaves it
+    f.ui().topicList->addTopics({all[2]});
     // Show all lists the table, not the folder: a file removed meanwhile is still listed.
     QFile::remove(f.dataPath() + QStringLiteral("09132301850.ACC"));
-    QTest::mouseClick(f.ui().BCHCButton1, Qt::LeftButton);
-    QCOMPARE(f.ui().List1->topics(), all);
-    QCOMPARE(f.ui().BCHCProgress1->value(), 0);
-    QCOMPARE(f.ui().Form1->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseClick(f.ui().showAllButton, Qt::LeftButton);
+    QCOMPARE(f.ui().topicList->topics(), all);
+    QCOMPARE(f.ui().progressBar->value(), 0);
+    QCOMPARE(f.ui().mainWindow->cursor().shape(), Qt::ArrowCursor);
 }
 
 void TestStartup::progressRunsThroughTwoHundredAndEndsAtZero()
@@ -164,8 +164,8 @@ void TestStartup::progressRunsThroughTwoHundredAndEndsAtZero()
         f.writeRecord(QStringLiteral("r%1.ACC").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("s%1").arg(i), QString());
     f.writeLocation(f.dataPath());
     f.start();
-    QSignalSpy positions(f.ui().BCHCProgress1, &QProgressBar::valueChanged);
-    QTest::mouseClick(f.ui().BCHCButton1, Qt::LeftButton);
+    QSignalSpy positions(f.ui().progressBar, &QProgressBar::valueChanged);
+    QTest::mouseClick(f.ui().showAllButton, Qt::LeftButton);
     QList<int> expected;
     for (int run : {200, 200, 50})
         for (int p = 1; p <= run; ++p)
@@ -175,7 +175,7 @@ void TestStartup::progressRunsThroughTwoHundredAndEndsAtZero()
     for (const QList<QVariant>& args : positions)
         seen << args[0].toInt();
     QCOMPARE(seen, expected);
-    QCOMPARE(f.ui().List1->count(), 450);
+    QCOMPARE(f.ui().topicList->count(), 450);
 }
 
 void TestStartup::moreThan32000Records()
@@ -189,13 +189,13 @@ void TestStartup::moreThan32000Records()
     QCOMPARE(f.dialogs.messages().size(), 2);
     QCOMPARE(f.dialogs.messages()[1],
              QStringLiteral("Error : 9 - Subscript out of range: the record table holds at most 32000 records"));
-    QCOMPARE(f.ui().List1->count(), RecordTable::Capacity);
+    QCOMPARE(f.ui().topicList->count(), RecordTable::Capacity);
     QCOMPARE(f.table.count(), RecordTable::Capacity);
     // Show all walks to the table's last row without an error.
     f.dialogs.clear();
-    QTest::mouseClick(f.ui().BCHCButton1, Qt::LeftButton);
+    QTest::mouseClick(f.ui().showAllButton, Qt::LeftButton);
     QVERIFY(f.dialogs.shown().isEmpty());
-    QCOMPARE(f.ui().List1->count(), RecordTable::Capacity);
+    QCOMPARE(f.ui().topicList->count(), RecordTable::Capacity);
 }
 
 QTEST_MAIN(TestStartup)

@@ -34,11 +34,11 @@ private Q_SLOTS:
         f.dialogs.clear();
         const QString words = QStringLiteral("alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima ");
         const QString body = words + words + QStringLiteral("\r\nThe end.");
-        f.ui().Text2->setText(QStringLiteral("Printed on the default printer"));
-        f.ui().Text1->setText(body);
-        QTest::mouseClick(f.ui().BCHCButton7, Qt::LeftButton);
+        f.ui().subjectBox->setText(QStringLiteral("Printed on the default printer"));
+        f.ui().bodyBox->setText(body);
+        QTest::mouseClick(f.ui().printTopicButton, Qt::LeftButton);
         QCOMPARE(f.dialogs.log(), QStringList{QStringLiteral("Attention! | Print process complete")});
-        QCOMPARE(f.ui().Text1->text(), body);
+        QCOMPARE(f.ui().bodyBox->text(), body);
 
         // The queue turns the job into a PDF file a moment later.
         QString produced;

@@ -41,18 +41,18 @@ struct PrintFixture : MainWindowFixture
     {
         services.printLines = [this](const QStringList& lines) {
             printed.append(lines);
-            bodyWhilePrinting.append(ui().Text1->text());
+            bodyWhilePrinting.append(ui().bodyBox->text());
             busyWhilePrinting.append(busy());
         };
     }
 
-    bool busy() { return ui().Form1->cursor().shape() == Qt::WaitCursor; }
+    bool busy() { return ui().mainWindow->cursor().shape() == Qt::WaitCursor; }
 
     // Prints through the real printing path into a PDF file instead of on paper.
     void printToPdf(const QString& path)
     {
         services.printLines = [this, path](const QStringList& lines) {
-            bodyWhilePrinting.append(ui().Text1->text());
+            bodyWhilePrinting.append(ui().bodyBox->text());
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(path);
@@ -62,11 +62,11 @@ struct PrintFixture : MainWindowFixture
 
     void show(const QString& subject, const QString& body)
     {
-        ui().Text2->setText(subject);
-        ui().Text1->setText(body);
+        ui().subjectBox->setText(subject);
+        ui().bodyBox->setText(body);
     }
 
-    void clickPrint() { QTest::mouseClick(ui().BCHCButton7, Qt::LeftButton); }
+    void clickPrint() { QTest::mouseClick(ui().printTopicButton, Qt::LeftButton); }
 
     QList<QStringList> printed;
     QStringList bodyWhilePrinting;
@@ -89,7 +89,7 @@ private Q_SLOTS:
         const QString line2 = QString(63, u'b') + QStringLiteral(" tail1 tail2");
         const QString body = line1 + crlf + line2 + crlf + QStringLiteral("last");
         f.show(QStringLiteral("Fruit basket"), body);
-        f.ui().Text1->setSelection(70, 5);
+        f.ui().bodyBox->setSelection(70, 5);
 
         f.clickPrint();
 
@@ -104,11 +104,11 @@ private Q_SLOTS:
                  QStringList{line1.left(66) + crlf + line1.mid(66, 66) + crlf + line1.mid(132, 66) + crlf + line1.mid(198)
                              + crlf + QString(63, u'b') + u' ' + crlf + QStringLiteral("tail1 tail2") + crlf
                              + QStringLiteral("last")});
-        QCOMPARE(f.ui().Text1->text(), body);
+        QCOMPARE(f.ui().bodyBox->text(), body);
         QCOMPARE(f.busyWhilePrinting, QList<bool>{true});
-        QCOMPARE(f.ui().Text1->selStart(), 70);
-        QCOMPARE(f.ui().Text1->selLength(), 5);
-        QCOMPARE(f.ui().Text2->text(), QStringLiteral("Fruit basket"));
+        QCOMPARE(f.ui().bodyBox->selStart(), 70);
+        QCOMPARE(f.ui().bodyBox->selLength(), 5);
+        QCOMPARE(f.ui().subjectBox->text(), QStringLiteral("Fruit basket"));
         QCOMPARE(f.dialogs.log(), QStringList{complete});
         QVERIFY(!f.busy());
     }
@@ -144,7 +144,7 @@ private Q_SLOTS:
         bool busyAtError = true;
         f.dialogs.onShow = [&](const ScriptedDialogs::Shown&) {
             if (bodyAtError.isEmpty()) {
-                bodyAtError = f.ui().Text1->text();
+                bodyAtError = f.ui().bodyBox->text();
                 busyAtError = f.busy();
             }
         };
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.log(),
                  (QStringList{QStringLiteral("Attention! | Error : 482 - No printer is installed"), complete}));
         QCOMPARE(bodyAtError, QString(70, u'a') + QStringLiteral(" ") + crlf + QStringLiteral("b") + crlf + QStringLiteral("c"));
-        QCOMPARE(f.ui().Text1->text(), body);
+        QCOMPARE(f.ui().bodyBox->text(), body);
         QVERIFY(!busyAtError);
         QVERIFY(!f.busy());
     }
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(bodyLines.join(QString()), body);
         QVERIFY(f.bodyWhilePrinting.first().size() > 30000);
         QCOMPARE(f.bodyWhilePrinting.first(), bodyLines.join(crlf));
-        QCOMPARE(f.ui().Text1->text(), body);
+        QCOMPARE(f.ui().bodyBox->text(), body);
     }
 
     // ---- on paper: through the real printing path into a PDF ----

@@ -77,8 +77,8 @@ struct InstructionsFixture : MainWindowFixture
     }
     QWidget* open()
     {
-        QTest::mouseClick(ui().BCHCButton11, Qt::LeftButton);
-        return ui().Form1->findChild<QWidget*>(QStringLiteral("Form2"));
+        QTest::mouseClick(ui().instructionsButton, Qt::LeftButton);
+        return ui().mainWindow->findChild<QWidget*>(QStringLiteral("Form2"));
     }
     static MultiLineBox* text(QWidget* form2) { return form2->findChild<MultiLineBox*>(QStringLiteral("Text1")); }
     static QPushButton* exitButton(QWidget* form2) { return form2->findChild<QPushButton*>(QStringLiteral("BCHCButton1")); }
@@ -109,20 +109,20 @@ private Q_SLOTS:
         QVERIFY(form2 && form2->isWindow() && form2->isVisible());
         QCOMPARE(form2->windowTitle(), QStringLiteral("Quenlark Information Manager 5.0 Instructions"));
         QCOMPARE(form2->size(), QSize(534, 404));
-        QVERIFY(f.ui().Form1->isVisible()); // the main window stays usable beside it
+        QVERIFY(f.ui().mainWindow->isVisible()); // the main window stays usable beside it
         QScrollBar* scroll = InstructionsFixture::text(form2)->verticalScrollBar();
         QVERIFY(scroll->maximum() > 0);
         scroll->setValue(scroll->maximum() / 2);
         const int place = scroll->value();
 
         QCOMPARE(f.open(), form2);
-        QCOMPARE(f.ui().Form1->findChildren<QWidget*>(QStringLiteral("Form2")).size(), 1);
+        QCOMPARE(f.ui().mainWindow->findChildren<QWidget*>(QStringLiteral("Form2")).size(), 1);
 
         QTest::mouseClick(InstructionsFixture::exitButton(form2), Qt::LeftButton);
         QVERIFY(!form2->isVisible());
         QCOMPARE(f.open(), form2);
         QVERIFY(form2->isVisible());
-        QCOMPARE(f.ui().Form1->findChildren<QWidget*>(QStringLiteral("Form2")).size(), 1);
+        QCOMPARE(f.ui().mainWindow->findChildren<QWidget*>(QStringLiteral("Form2")).size(), 1);
         QCOMPARE(scroll->value(), place);
         QCOMPARE(InstructionsFixture::text(form2)->text(), expectedText());
         QVERIFY(f.dialogs.log().isEmpty());
@@ -131,16 +131,16 @@ private Q_SLOTS:
     void exitGivesTheMainWindowTheFocus()
     {
         InstructionsFixture f;
-        f.ui().Text2->setText(QStringLiteral("A subject"));
-        f.ui().Text1->setText(QStringLiteral("A body"));
+        f.ui().subjectBox->setText(QStringLiteral("A subject"));
+        f.ui().bodyBox->setText(QStringLiteral("A body"));
         QWidget* form2 = f.open();
         QTRY_COMPARE(QApplication::activeWindow(), form2);
         QTest::mouseClick(InstructionsFixture::exitButton(form2), Qt::LeftButton);
         QVERIFY(form2->isHidden());
-        QTRY_COMPARE(QApplication::activeWindow(), f.ui().Form1);
-        QVERIFY(f.ui().Form1->isVisible());
-        QCOMPARE(f.ui().Text2->text(), QStringLiteral("A subject"));
-        QCOMPARE(f.ui().Text1->text(), QStringLiteral("A body"));
+        QTRY_COMPARE(QApplication::activeWindow(), f.ui().mainWindow);
+        QVERIFY(f.ui().mainWindow->isVisible());
+        QCOMPARE(f.ui().subjectBox->text(), QStringLiteral("A subject"));
+        QCOMPARE(f.ui().bodyBox->text(), QStringLiteral("A body"));
     }
 
     void closingByTheFrameIsLikeExit()
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::activeWindow(), form2);
         QVERIFY(form2->close());
         QVERIFY(form2->isHidden());
-        QTRY_COMPARE(QApplication::activeWindow(), f.ui().Form1);
+        QTRY_COMPARE(QApplication::activeWindow(), f.ui().mainWindow);
         QCOMPARE(f.open(), form2);
         QVERIFY(form2->isVisible());
     }
