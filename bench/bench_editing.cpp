@@ -54,8 +54,8 @@ double median(std::vector<double> v)
 // Times 'body' and, right after it on the same folder, ReloadRecords alone, so that both
 // meet the same load of a shared machine; the note gives the median of the per-run
 // ratios. One warm-up run is not counted.
-void timeBesideReload(bench::Env& env, bench::BenchApp& app, const QString& name, const std::function<void()>& body,
-                      const std::function<void()>& prepare)
+void timeBesideReload(bench::Env& env, bench::BenchApp& app, const QString& name,
+                      const std::function<void()>& body, const std::function<void()>& prepare)
 {
     std::vector<double> ms, reloadMs, ratios;
     for (int i = 0; i < env.runs + 1; ++i) {

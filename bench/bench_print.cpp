@@ -35,6 +35,7 @@ QUENLARK_BENCH(benchPrint, "print: Print Topic of a 30000-character body")
     };
     app.ctx().ui.subjectBox->setText(QStringLiteral("A long record"));
     app.ctx().ui.bodyBox->setText(body);
-    env.time(QStringLiteral("print_topic_30000_chars_to_pdf_ms"), [&] { PrintTopic(app.ctx()); },
-             [&] { app.dialogs.clear(); });
+    env.time(
+        QStringLiteral("print_topic_30000_chars_to_pdf_ms"), [&] { PrintTopic(app.ctx()); },
+        [&] { app.dialogs.clear(); });
 }

@@ -39,12 +39,13 @@ void finishStartup(MainContext& m)
 {
     applySkin(m.ui.mainWindow);
     if (m.ui.dataFolderBox->text().isEmpty()) {
-        m.app.dialogs.message(
-            m.ui.mainWindow,
-            QStringLiteral("It is important you set a location for your data at the bottom of the next screen - click OK and "
-                           "then the Data Location button now to define this location - the location of this program is an "
-                           "OK location to use if you wish."),
-            kAttention);
+        m.app.dialogs.message(m.ui.mainWindow,
+                              QStringLiteral("It is important you set a location for your data at the bottom "
+                                             "of the next screen - click OK and "
+                                             "then the Data Location button now to define this location - "
+                                             "the location of this program is an "
+                                             "OK location to use if you wish."),
+                              kAttention);
     }
 }
 
@@ -71,15 +72,17 @@ void runStartup(MainContext& m)
         });
         splash->showInFront();
         if (password.isEmpty()) {
-            m.app.dialogs.message(form,
-                                  QStringLiteral("Welcome to the Quenlark Information Manager!  Click OK to load your data."),
-                                  QStringLiteral("Welcome!"));
+            m.app.dialogs.message(
+                form,
+                QStringLiteral("Welcome to the Quenlark Information Manager!  Click OK to load your data."),
+                QStringLiteral("Welcome!"));
         }
         splash->setCursor(Qt::WaitCursor);
         form->setCursor(Qt::WaitCursor);
         {
             TopicBatch batch(m.ui.topicList);
-            readAllRecords(m.app.dataFolder, m.app.table, [&batch](const QString& line) { batch.append(line); });
+            readAllRecords(m.app.dataFolder, m.app.table,
+                           [&batch](const QString& line) { batch.append(line); });
         }
         splash->unsetCursor();
         splash.reset();

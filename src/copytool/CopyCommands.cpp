@@ -112,7 +112,8 @@ void MakeFolder(MainContext& m, CopyControls& c)
     }
     // The data folder stays as it is: the new folder is only shown in the lists, and
     // records keep going where the user chose to keep them.
-    runTrapped(m.app.dialogs, c.copyWindow, [&] { c.folderList->setPath(createFolder(c.chosenPathBox->text(), name)); });
+    runTrapped(m.app.dialogs, c.copyWindow,
+               [&] { c.folderList->setPath(createFolder(c.chosenPathBox->text(), name)); });
 }
 
 void StartCopy(MainContext& m, CopyControls& c)

@@ -74,14 +74,15 @@ void CopyWindow::buildControls()
 {
     auto& u = m_ui;
     u.copyWindow = this;
-    u.titleLabel = addLabel("Label4",
-                        QStringLiteral("Copy data files - Choose the locations and options you want below:"),
-                        120, 120, 8415, 375, 12);
-    u.copyFlaggedBox = addCheckBox("Check2", QStringLiteral("Copy flagged items"),
-                           QStringLiteral("Click here to copy private (flagged) items"), 720, 720, 2535, 375);
+    u.titleLabel = addLabel(
+        "Label4", QStringLiteral("Copy data files - Choose the locations and options you want below:"), 120,
+        120, 8415, 375, 12);
+    u.copyFlaggedBox =
+        addCheckBox("Check2", QStringLiteral("Copy flagged items"),
+                    QStringLiteral("Click here to copy private (flagged) items"), 720, 720, 2535, 375);
     u.copyUnflaggedBox = addCheckBox("Check3", QStringLiteral("Copy unflagged items"),
-                           QStringLiteral("Click here to copy all non-private (not flagged) items"), 3480,
-                           720, 2655, 375);
+                                     QStringLiteral("Click here to copy all non-private (not flagged) items"),
+                                     3480, 720, 2655, 375);
     u.startCopyButton = addButton("BCHCButton1", QStringLiteral("Start Copy"), 6360, 720, 1335, 375);
     u.fromLabel = addLabel("Label2", QStringLiteral("From"), 120, 1320, 615, 375);
     u.fromPathBox = addPathBox("Text3", u.fromLabel->text(), QString(), 720, 1200, 5535, 375);
@@ -115,7 +116,8 @@ void CopyWindow::buildControls()
     u.toLabel->setBuddy(u.toPathBox);
     u.chosenPathLabel->setBuddy(u.chosenPathBox);
 
-    chainTabOrder({u.chosenPathBox, u.driveList, u.folderList, u.clearDestinationBox, u.toPathBox, u.fromPathBox, u.copyFlaggedBox, u.copyUnflaggedBox, u.startCopyButton,
+    chainTabOrder({u.chosenPathBox, u.driveList, u.folderList, u.clearDestinationBox, u.toPathBox,
+                   u.fromPathBox, u.copyFlaggedBox, u.copyUnflaggedBox, u.startCopyButton,
                    u.setFromPathButton, u.setToPathButton, u.makeFolderButton, u.cancelButton});
 }
 

@@ -20,7 +20,8 @@ void DeleteTopic(MainContext& m)
         const QString number = m.ui.recordNumberBox->text();
         if (number.isEmpty()) {
             busy.release();
-            m.app.dialogs.message(m.ui.mainWindow, QStringLiteral("There is nothing to delete!"), QStringLiteral("Attention!"));
+            m.app.dialogs.message(m.ui.mainWindow, QStringLiteral("There is nothing to delete!"),
+                                  QStringLiteral("Attention!"));
             return;
         }
         // The file goes first: when it cannot be deleted, the table, the list and the
@@ -35,7 +36,8 @@ void DeleteTopic(MainContext& m)
 
 void ClearFields(MainContext& m)
 {
-    for (TextBox* box : std::initializer_list<TextBox*>{m.ui.bodyBox, m.ui.subjectBox, m.ui.firstTermBox, m.ui.secondTermBox, m.ui.recordNumberBox})
+    for (TextBox* box : std::initializer_list<TextBox*>{m.ui.bodyBox, m.ui.subjectBox, m.ui.firstTermBox,
+                                                        m.ui.secondTermBox, m.ui.recordNumberBox})
         box->setText(QString());
     m.ui.flagBox->setChecked(false);
     m.ui.findTermBox->setText(QString());

@@ -24,9 +24,10 @@ const QString kAttention = QStringLiteral("Attention!");
 
 bool askModifyExisting(MainContext& m)
 {
-    return m.app.dialogs.question(m.ui.mainWindow,
-                                  QStringLiteral("Answer Yes to modify the existing record or No to create a new record."),
-                                  QStringLiteral("Modify existing record?!"));
+    return m.app.dialogs.question(
+        m.ui.mainWindow,
+        QStringLiteral("Answer Yes to modify the existing record or No to create a new record."),
+        QStringLiteral("Modify existing record?!"));
 }
 
 // The two refusals. True when the save is refused.
@@ -45,7 +46,8 @@ bool refused(MainContext& m, const QString& subject, const QString& body)
 
 bool listedExactly(const DataFolder& folder, const QString& name)
 {
-    const QStringList found = QDir(folder.path()).entryList({name}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList found =
+        QDir(folder.path()).entryList({name}, QDir::Files | QDir::Hidden | QDir::System);
     return found.contains(name, Qt::CaseSensitive);
 }
 
@@ -64,12 +66,14 @@ void refuseTakenName(const DataFolder& folder, const QString& oldName, const QSt
 {
     const QString path = folder.filePath(newName);
     if (QFileInfo::exists(path) && distinctFiles(folder, oldName, newName))
-        throw RunError(RunError::FileAlreadyExists, QStringLiteral("File already exists: ") + QDir::toNativeSeparators(path));
+        throw RunError(RunError::FileAlreadyExists,
+                       QStringLiteral("File already exists: ") + QDir::toNativeSeparators(path));
 }
 
 // Runs once the record is safely written under its new name. A file that is already
 // gone needs no deleting; any other failure is returned to be shown after the rebuild.
-std::optional<RunError> removeOldName(const DataFolder& folder, const QString& oldName, const QString& newName)
+std::optional<RunError> removeOldName(const DataFolder& folder, const QString& oldName,
+                                      const QString& newName)
 {
     const QString path = folder.filePath(oldName);
     if (!QFileInfo::exists(path) || !distinctFiles(folder, oldName, newName))
@@ -98,7 +102,8 @@ void SaveRecord(MainContext& m)
 
         BusyPointer busy(m.ui.mainWindow);
         const DataFolder& folder = m.app.dataFolder;
-        const QString name = number.isEmpty() ? NewRecordNumber(m.app.clock, folder, flag) : renamedForFlag(number, flag);
+        const QString name =
+            number.isEmpty() ? NewRecordNumber(m.app.clock, folder, flag) : renamedForFlag(number, flag);
         const bool flagChanged = !number.isEmpty() && name != number;
         if (flagChanged)
             refuseTakenName(folder, number, name);
@@ -106,7 +111,8 @@ void SaveRecord(MainContext& m)
         // leaves the record under its old name.
         writeRecordFile(folder.filePath(name), subject, body);
         showRecordNumber(m.ui.recordNumberBox, name);
-        const std::optional<RunError> oldNameLeft = flagChanged ? removeOldName(folder, number, name) : std::nullopt;
+        const std::optional<RunError> oldNameLeft =
+            flagChanged ? removeOldName(folder, number, name) : std::nullopt;
         ReloadRecords(m);
         if (oldNameLeft)
             throw *oldNameLeft;

@@ -37,7 +37,8 @@ void showSelectedRecord(MainContext& m)
 // and position, so that "Find below->" goes on from there. The focus stays on the list.
 void highlightFirstTerm(MainContext& m)
 {
-    const TermHit hit = findFirstTerm(m.ui.bodyBox->text(), m.ui.subjectBox->text(), m.ui.firstTermBox->text(), m.ui.secondTermBox->text());
+    const TermHit hit = findFirstTerm(m.ui.bodyBox->text(), m.ui.subjectBox->text(),
+                                      m.ui.firstTermBox->text(), m.ui.secondTermBox->text());
     if (!hit.found())
         return;
     TextBox* box = hit.box == TermHit::Box::Body ? static_cast<TextBox*>(m.ui.bodyBox) : m.ui.subjectBox;

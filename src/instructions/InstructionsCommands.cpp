@@ -7,7 +7,8 @@ namespace quenlark {
 
 void openInstructions(MainContext& m)
 {
-    auto* window = m.ui.mainWindow->findChild<InstructionsWindow*>(QStringLiteral("Form2"), Qt::FindDirectChildrenOnly);
+    auto* window =
+        m.ui.mainWindow->findChild<InstructionsWindow*>(QStringLiteral("Form2"), Qt::FindDirectChildrenOnly);
     if (!window)
         window = new InstructionsWindow(m.ui.mainWindow);
     window->showInFront();

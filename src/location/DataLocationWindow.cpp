@@ -14,8 +14,8 @@
 namespace quenlark {
 
 DataLocationWindow::DataLocationWindow(MainContext& m)
-    : SecondaryWindow(m.ui.mainWindow, "Form4", QStringLiteral("Choose a location to save/read data from:"), 6930,
-                      4605),
+    : SecondaryWindow(m.ui.mainWindow, "Form4", QStringLiteral("Choose a location to save/read data from:"),
+                      6930, 4605),
       m_context(m)
 {
     buildControls();
@@ -37,7 +37,8 @@ void DataLocationWindow::buildControls()
     u.driveList = addDriveList(120, 1320, 6615, 315);
     u.folderList = addFolderList(120, 1800, 6615, 2115);
     u.cancelButton = addButton("BCHCButton1", QStringLiteral("Cancel"), 120, 4080, 2535, 495);
-    u.acceptLocationButton = addButton("BCHCButton2", QStringLiteral("Accept Location"), 3240, 4080, 3615, 495);
+    u.acceptLocationButton =
+        addButton("BCHCButton2", QStringLiteral("Accept Location"), 3240, 4080, 3615, 495);
 
     chainTabOrder({u.driveList, u.folderList, u.chosenPathBox, u.cancelButton, u.acceptLocationButton});
 }

@@ -80,7 +80,8 @@ void AcceptLocation(MainContext& m, LocationControls& c)
 {
     const QString chosen = c.chosenPathBox->text();
     if (chosen.contains(u'"')) {
-        m.app.dialogs.message(c.locationWindow, QStringLiteral("Directories with quotation marks not allowed!"),
+        m.app.dialogs.message(c.locationWindow,
+                              QStringLiteral("Directories with quotation marks not allowed!"),
                               QStringLiteral("Attention"));
         return;
     }
@@ -94,7 +95,8 @@ void AcceptLocation(MainContext& m, LocationControls& c)
         m.ui.dataFolderBox->setText(chosen);
         m.app.dialogs.beep();
         m.app.dialogs.message(
-            c.locationWindow, QStringLiteral("Location saved! - Click OK.  Next, exit the program and re-enter it."),
+            c.locationWindow,
+            QStringLiteral("Location saved! - Click OK.  Next, exit the program and re-enter it."),
             QStringLiteral("Attention!"));
         c.locationWindow->backToMain();
     });

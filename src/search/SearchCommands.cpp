@@ -96,17 +96,18 @@ MultiLineBox* boxOf(MainContext& m, SearchBox box)
 
 void SearchRecords(MainContext& m)
 {
-    runSearch(m, m.ui.firstTermBox->text(), m.ui.secondTermBox->text(), [&](const SearchRule& rule, ResultList& results) {
-        const RecordTable& table = m.app.table;
-        SearchIndex& index = searchIndexOf(m);
-        index.update(table);
-        const std::vector<char> listed = index.listedRows(rule);
-        // Row 0 is visited even in an empty table (it can match nothing there).
-        const int rows = qMax(1, table.count());
-        for (int row = 0; row < rows; ++row)
-            results.visit(row < int(listed.size()) && listed[std::size_t(row)], table.subject(row),
-                          table.fileName(row));
-    });
+    runSearch(m, m.ui.firstTermBox->text(), m.ui.secondTermBox->text(),
+              [&](const SearchRule& rule, ResultList& results) {
+                  const RecordTable& table = m.app.table;
+                  SearchIndex& index = searchIndexOf(m);
+                  index.update(table);
+                  const std::vector<char> listed = index.listedRows(rule);
+                  // Row 0 is visited even in an empty table (it can match nothing there).
+                  const int rows = qMax(1, table.count());
+                  for (int row = 0; row < rows; ++row)
+                      results.visit(row < int(listed.size()) && listed[std::size_t(row)], table.subject(row),
+                                    table.fileName(row));
+              });
 }
 
 void SearchRecordFiles(MainContext& m, const QString& first, const QString& second)

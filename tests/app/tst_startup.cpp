@@ -19,10 +19,12 @@ using namespace quenlark::test;
 
 namespace {
 
-const QString kWelcome = QStringLiteral("Welcome to the Quenlark Information Manager!  Click OK to load your data.");
-const QString kReminder = QStringLiteral(
-    "It is important you set a location for your data at the bottom of the next screen - click OK and then the Data "
-    "Location button now to define this location - the location of this program is an OK location to use if you wish.");
+const QString kWelcome =
+    QStringLiteral("Welcome to the Quenlark Information Manager!  Click OK to load your data.");
+const QString kReminder = QStringLiteral("It is important you set a location for your data at the bottom of "
+                                         "the next screen - click OK and then the Data "
+                                         "Location button now to define this location - the location of this "
+                                         "program is an OK location to use if you wish.");
 
 QString topic(const QString& subject, const QString& name)
 {
@@ -59,13 +61,15 @@ void TestStartup::firstStartWithoutLocationFile()
     MainWindowFixture f;
     QStringList splashAtDialog;
     f.dialogs.onShow = [&](const ScriptedDialogs::Shown& s) {
-        splashAtDialog << (splashVisible() ? QStringLiteral("splash") : QStringLiteral("none")) + u':' + s.title;
+        splashAtDialog << (splashVisible() ? QStringLiteral("splash") : QStringLiteral("none")) + u':' +
+                              s.title;
     };
     f.start();
-    QCOMPARE(f.dialogs.log(),
-             (QStringList{QStringLiteral("Welcome! | ") + kWelcome, QStringLiteral("Attention! | ") + kReminder}));
+    QCOMPARE(f.dialogs.log(), (QStringList{QStringLiteral("Welcome! | ") + kWelcome,
+                                           QStringLiteral("Attention! | ") + kReminder}));
     // The splash window stands behind the welcome message and is gone before the reminder.
-    QCOMPARE(splashAtDialog, (QStringList{QStringLiteral("splash:Welcome!"), QStringLiteral("none:Attention!")}));
+    QCOMPARE(splashAtDialog,
+             (QStringList{QStringLiteral("splash:Welcome!"), QStringLiteral("none:Attention!")}));
     QVERIFY(!splashVisible());
     QCOMPARE(f.ui().topicList->count(), 0);
     QVERIFY(f.ui().dataFolderBox->text().isEmpty());
@@ -85,9 +89,10 @@ void TestStartup::folderWithRecordsIsListedSorted()
     f.writeLocation(f.dataPath());
     f.start();
     QCOMPARE(f.dialogs.log(), QStringList{QStringLiteral("Welcome! | ") + kWelcome});
-    QCOMPARE(f.ui().topicList->topics(), (QStringList{topic(QStringLiteral("Apple \"pie\""), QStringLiteral("09132301856.ACP")),
-                                                  topic(QStringLiteral("banana"), QStringLiteral("09132301855.ACC")),
-                                                  topic(QStringLiteral("cherry"), QStringLiteral("09132301857.acc"))}));
+    QCOMPARE(f.ui().topicList->topics(),
+             (QStringList{topic(QStringLiteral("Apple \"pie\""), QStringLiteral("09132301856.ACP")),
+                          topic(QStringLiteral("banana"), QStringLiteral("09132301855.ACC")),
+                          topic(QStringLiteral("cherry"), QStringLiteral("09132301857.acc"))}));
     QCOMPARE(f.ui().dataFolderBox->text(), f.dataPath());
     QCOMPARE(f.table.count(), 3);
     bool tildesKept = false;
@@ -105,7 +110,8 @@ void TestStartup::locationFileNamingAMissingFolder()
     f.start();
     QCOMPARE(f.dialogs.shown().size(), 1);
     QCOMPARE(f.dialogs.shown()[0].title, QStringLiteral("Attention!"));
-    QVERIFY2(f.dialogs.shown()[0].text.startsWith(QStringLiteral("Error : 76 - ")), qPrintable(f.dialogs.shown()[0].text));
+    QVERIFY2(f.dialogs.shown()[0].text.startsWith(QStringLiteral("Error : 76 - ")),
+             qPrintable(f.dialogs.shown()[0].text));
     QCOMPARE(f.ui().topicList->count(), 0);
     QCOMPARE(f.ui().dataFolderBox->text(), missing);
     QVERIFY(!splashVisible());
@@ -133,7 +139,8 @@ void TestStartup::badRecordFileEndsTheReading()
     f.start();
     QCOMPARE(f.dialogs.messages().size(), 2);
     QCOMPARE(f.dialogs.messages()[0], kWelcome);
-    QVERIFY2(f.dialogs.messages()[1].startsWith(QStringLiteral("Error : 62 - ")), qPrintable(f.dialogs.messages()[1]));
+    QVERIFY2(f.dialogs.messages()[1].startsWith(QStringLiteral("Error : 62 - ")),
+             qPrintable(f.dialogs.messages()[1]));
     QVERIFY(f.dialogs.messages()[1].contains(QStringLiteral("09132301855.ACC")));
     QCOMPARE(f.ui().topicList->count(), 0);
 }
@@ -142,7 +149,8 @@ void TestStartup::showAllAfterANarrowedList()
 {
     MainWindowFixture f;
     for (int i = 0; i < 5; ++i)
-        f.writeRecord(QStringLiteral("0913230185%1.ACC").arg(i), QStringLiteral("s%1").arg(i), QStringLiteral("b"));
+        f.writeRecord(QStringLiteral("0913230185%1.ACC").arg(i), QStringLiteral("s%1").arg(i),
+                      QStringLiteral("b"));
     f.writeLocation(f.dataPath());
     f.start();
     const QStringList all = f.ui().topicList->topics();
@@ -161,7 +169,8 @@ void TestStartup::progressRunsThroughTwoHundredAndEndsAtZero()
 {
     MainWindowFixture f;
     for (int i = 0; i < 450; ++i)
-        f.writeRecord(QStringLiteral("r%1.ACC").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("s%1").arg(i), QString());
+        f.writeRecord(QStringLiteral("r%1.ACC").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("s%1").arg(i),
+                      QString());
     f.writeLocation(f.dataPath());
     f.start();
     QSignalSpy positions(f.ui().progressBar, &QProgressBar::valueChanged);
@@ -187,8 +196,9 @@ void TestStartup::moreThan32000Records()
     f.writeLocation(f.dataPath());
     f.start();
     QCOMPARE(f.dialogs.messages().size(), 2);
-    QCOMPARE(f.dialogs.messages()[1],
-             QStringLiteral("Error : 9 - Subscript out of range: the record table holds at most 32000 records"));
+    QCOMPARE(
+        f.dialogs.messages()[1],
+        QStringLiteral("Error : 9 - Subscript out of range: the record table holds at most 32000 records"));
     QCOMPARE(f.ui().topicList->count(), RecordTable::Capacity);
     QCOMPARE(f.table.count(), RecordTable::Capacity);
     // Show all walks to the table's last row without an error.

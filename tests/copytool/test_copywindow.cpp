@@ -20,7 +20,8 @@ private Q_SLOTS:
         CopyControls& c = open();
         QVERIFY(c.copyWindow->isVisible());
         QVERIFY(!f->ui().mainWindow->isVisible());
-        QVERIFY(c.clearDestinationBox->isChecked() && c.copyFlaggedBox->isChecked() && c.copyUnflaggedBox->isChecked());
+        QVERIFY(c.clearDestinationBox->isChecked() && c.copyFlaggedBox->isChecked() &&
+                c.copyUnflaggedBox->isChecked());
         QCOMPARE(c.fromPathBox->text(), f->dataPath());
         QCOMPARE(c.chosenPathBox->text(), f->dataPath());
         QVERIFY(c.toPathBox->text().isEmpty());
@@ -112,7 +113,8 @@ private Q_SLOTS:
         QCOMPARE(again.toPathBox->text(), backup);
         QCOMPARE(again.fromPathBox->text(), f->dataPath());
         QCOMPARE(again.chosenPathBox->text(), backup);
-        QVERIFY(!again.clearDestinationBox->isChecked() && !again.copyFlaggedBox->isChecked() && again.copyUnflaggedBox->isChecked());
+        QVERIFY(!again.clearDestinationBox->isChecked() && !again.copyFlaggedBox->isChecked() &&
+                again.copyUnflaggedBox->isChecked());
         again.copyWindow->close(); // by the frame: back to the main window as well
         QVERIFY(f->ui().mainWindow->isVisible());
         QVERIFY(f->dialogs.shown().isEmpty());
@@ -127,7 +129,8 @@ private Q_SLOTS:
         CopyControls& c = open();
         QCOMPARE(f->dialogs.log(),
                  QStringList(QStringLiteral("Error! | 76 : Path not found: ") + f->dataPath()));
-        QVERIFY(c.clearDestinationBox->isChecked() && c.copyFlaggedBox->isChecked() && c.copyUnflaggedBox->isChecked());
+        QVERIFY(c.clearDestinationBox->isChecked() && c.copyFlaggedBox->isChecked() &&
+                c.copyUnflaggedBox->isChecked());
         QVERIFY(c.fromPathBox->text().isEmpty());
 
         QVERIFY(QDir().rename(data + QStringLiteral("-moved"), data));
@@ -145,8 +148,8 @@ private Q_SLOTS:
         const QString b = f->makeFolder(QStringLiteral("driveB"));
         CopyControls& c = open();
         c.driveList->setDrives({{f->dataPath(), QString()},
-                             {b, QStringLiteral("Stick")},
-                             {f->rootPath() + QStringLiteral("/gone/"), QStringLiteral("Gone")}});
+                                {b, QStringLiteral("Stick")},
+                                {f->rootPath() + QStringLiteral("/gone/"), QStringLiteral("Gone")}});
         c.driveList->setCurrentIndex(1);
         QCOMPARE(c.chosenPathBox->text(), b);
         c.driveList->setCurrentIndex(2);
@@ -166,7 +169,8 @@ private Q_SLOTS:
              "Place a check here to delete all files in the destination folder before beginning the copy "
              "process."},
             {c.copyFlaggedBox, "Copy flagged items", "Click here to copy private (flagged) items"},
-            {c.copyUnflaggedBox, "Copy unflagged items", "Click here to copy all non-private (not flagged) items"},
+            {c.copyUnflaggedBox, "Copy unflagged items",
+             "Click here to copy all non-private (not flagged) items"},
             {c.chosenPathBox, "Choose a path below:",
              "This displays what drive and directory you have chosen.  After choosing a location, click one "
              "of the SET "

@@ -145,8 +145,9 @@ void EditingTest::clearEmptiesTheFields()
 
     clickButton(f.ui().clearButton);
 
-    for (TextBox* box : std::initializer_list<TextBox*>{f.ui().bodyBox, f.ui().subjectBox, f.ui().firstTermBox, f.ui().secondTermBox,
-                                                          f.ui().recordNumberBox, f.ui().findTermBox})
+    for (TextBox* box :
+         std::initializer_list<TextBox*>{f.ui().bodyBox, f.ui().subjectBox, f.ui().firstTermBox,
+                                         f.ui().secondTermBox, f.ui().recordNumberBox, f.ui().findTermBox})
         QCOMPARE(box->text(), QString());
     QCOMPARE(f.ui().findPositionBox->text(), QStringLiteral("0"));
     QVERIFY(!f.ui().flagBox->isChecked());

@@ -79,7 +79,8 @@ void clickButton(QWidget* button)
 QString selectedInBody(MainWindowFixture& f)
 {
     // The widget holds a line break as one paragraph separator; show it as CR LF.
-    return f.ui().bodyBox->textCursor().selectedText().replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    return f.ui().bodyBox->textCursor().selectedText().replace(QChar::ParagraphSeparator,
+                                                               QStringLiteral("\r\n"));
 }
 
 QString selectedInSubject(MainWindowFixture& f)

@@ -77,11 +77,10 @@ void EditingTest::saveWritesExactBytes()
 
     QCOMPARE(f.dialogs.log(), QStringList());
     QCOMPARE(f.fileNames(), QStringList{QStringLiteral("09132301855.ACC")});
-    QCOMPARE(f.readFile(QStringLiteral("09132301855.ACC")),
-             QByteArray("\"He said ~hi~\"\r\n"
-                        "\"one\r\n"
-                        "two ~2~\r\n"
-                        "three\"\r\n"));
+    QCOMPARE(f.readFile(QStringLiteral("09132301855.ACC")), QByteArray("\"He said ~hi~\"\r\n"
+                                                                       "\"one\r\n"
+                                                                       "two ~2~\r\n"
+                                                                       "three\"\r\n"));
     // The quote rule works on copies: the boxes and the list show double quotes, the
     // table holds the tildes as read.
     QCOMPARE(f.ui().subjectBox->text(), QStringLiteral("He said \"hi\""));
@@ -213,13 +212,16 @@ void EditingTest::newNumberSkipsTakenNames_data()
     const QDateTime now(QDate(2008, 9, 13), QTime(23, 1, 55));
     QTest::newRow("free second") << now << QStringList{} << false << "09132301855.ACC";
     QTest::newRow("same letter taken") << now << QStringList{"09132301855.ACC"} << false << "09132301856.ACC";
-    QTest::newRow("other letter taken") << now << QStringList{"09132301855.ACP"} << false << "09132301856.ACC";
-    QTest::newRow("lower-case name taken") << now << QStringList{"09132301855.acc"} << true << "09132301856.ACP";
-    QTest::newRow("several seconds taken") << now
-                                           << QStringList{"09132301855.ACC", "09132301856.ACP", "09132301857.acp"}
-                                           << false << "09132301858.ACC";
-    QTest::newRow("ten years later, same name") << QDateTime(QDate(2018, 9, 13), QTime(23, 1, 55))
-                                                << QStringList{"09132301855.ACC"} << false << "09132301856.ACC";
+    QTest::newRow("other letter taken")
+        << now << QStringList{"09132301855.ACP"} << false << "09132301856.ACC";
+    QTest::newRow("lower-case name taken")
+        << now << QStringList{"09132301855.acc"} << true << "09132301856.ACP";
+    QTest::newRow("several seconds taken")
+        << now << QStringList{"09132301855.ACC", "09132301856.ACP", "09132301857.acp"} << false
+        << "09132301858.ACC";
+    QTest::newRow("ten years later, same name")
+        << QDateTime(QDate(2018, 9, 13), QTime(23, 1, 55)) << QStringList{"09132301855.ACC"} << false
+        << "09132301856.ACC";
     QTest::newRow("into the next minute") << QDateTime(QDate(2008, 9, 13), QTime(23, 1, 59))
                                           << QStringList{"09132301859.ACC"} << false << "09132302800.ACC";
 }
@@ -246,7 +248,8 @@ void EditingTest::newNumberSkipsTakenNames()
     QCOMPARE(f.ui().recordNumberBox->text(), expected);
     QCOMPARE(f.readFile(expected), recordFileBytes(QStringLiteral("Newest"), QString()));
     for (const QString& name : existing)
-        QCOMPARE(f.readFile(name), recordFileBytes(QStringLiteral("Earlier ") + name, QStringLiteral("keep me")));
+        QCOMPARE(f.readFile(name),
+                 recordFileBytes(QStringLiteral("Earlier ") + name, QStringLiteral("keep me")));
     QCOMPARE(f.fileNames(), sorted(existing + QStringList{expected}));
 }
 
@@ -294,7 +297,8 @@ void EditingTest::flagChangeKeepsRecordWhenWriteFails()
 
     QCOMPARE(f.dialogs.shown().size(), 2);
     QCOMPARE(f.dialogs.shown().at(1).title, QStringLiteral("Attention!"));
-    QVERIFY2(f.dialogs.shown().at(1).text.startsWith(QStringLiteral("Error : ")), qPrintable(f.dialogs.log().join(u'\n')));
+    QVERIFY2(f.dialogs.shown().at(1).text.startsWith(QStringLiteral("Error : ")),
+             qPrintable(f.dialogs.log().join(u'\n')));
     QCOMPARE(f.readFile(shown), oldBytes);
     QCOMPARE(f.ui().recordNumberBox->text(), shown);
     QCOMPARE(listedNames(f), QStringList{shown});
@@ -307,7 +311,8 @@ void EditingTest::flagChangeNeverOverwritesAnotherRecord()
     MainWindowFixture f;
     const QString mine = QStringLiteral("09132301855.ACC");
     const QString other = QStringLiteral("09132301855.ACP");
-    startWith(f, {{mine, QStringLiteral("Mine"), QStringLiteral("mine")}, {other, QStringLiteral("Other"), QStringLiteral("other")}});
+    startWith(f, {{mine, QStringLiteral("Mine"), QStringLiteral("mine")},
+                  {other, QStringLiteral("Other"), QStringLiteral("other")}});
     const QByteArray mineBytes = f.readFile(mine);
     const QByteArray otherBytes = f.readFile(other);
     QVERIFY(clickTopic(f, mine));
@@ -317,8 +322,8 @@ void EditingTest::flagChangeNeverOverwritesAnotherRecord()
     clickButton(f.ui().saveRecordButton);
 
     QCOMPARE(f.dialogs.log(),
-             (QStringList{kQuestion, QStringLiteral("Attention! | Error : 58 - File already exists: ")
-                                         + QDir::toNativeSeparators(f.dataPath() + other)}));
+             (QStringList{kQuestion, QStringLiteral("Attention! | Error : 58 - File already exists: ") +
+                                         QDir::toNativeSeparators(f.dataPath() + other)}));
     QCOMPARE(f.readFile(mine), mineBytes);
     QCOMPARE(f.readFile(other), otherBytes);
     QCOMPARE(f.ui().recordNumberBox->text(), mine);

@@ -73,26 +73,79 @@ void EditingTest::viewHighlightsFirstTerm_data()
 
     const QString keep7 = QStringLiteral("earlier");
     const QString keep8 = QStringLiteral("12");
-    QTest::newRow("term 1 in body") << "Fruit" << "An Apple a day" << "apple" << "" << "body" << 3 << "Apple" << "apple"
+    QTest::newRow("term 1 in body") << "Fruit"
+                                    << "An Apple a day"
+                                    << "apple"
+                                    << ""
+                                    << "body" << 3 << "Apple"
+                                    << "apple"
                                     << "4";
-    QTest::newRow("term 1 in subject goes before term 2 in body")
-        << "Apple pie" << "a pear" << "apple" << "pear" << "subject" << 0 << "Apple" << "apple" << "1";
-    QTest::newRow("term 1 in body goes before subject") << "pear one" << "two pears" << "PEAR" << "" << "body" << 4
-                                                        << "pear" << "PEAR" << "5";
-    QTest::newRow("term 2 only, in body") << "Fruit" << "a Pear" << "kiwi" << "pEAr" << "body" << 2 << "Pear" << "pEAr"
+    QTest::newRow("term 1 in subject goes before term 2 in body") << "Apple pie"
+                                                                  << "a pear"
+                                                                  << "apple"
+                                                                  << "pear"
+                                                                  << "subject" << 0 << "Apple"
+                                                                  << "apple"
+                                                                  << "1";
+    QTest::newRow("term 1 in body goes before subject") << "pear one"
+                                                        << "two pears"
+                                                        << "PEAR"
+                                                        << ""
+                                                        << "body" << 4 << "pear"
+                                                        << "PEAR"
+                                                        << "5";
+    QTest::newRow("term 2 only, in body") << "Fruit"
+                                          << "a Pear"
+                                          << "kiwi"
+                                          << "pEAr"
+                                          << "body" << 2 << "Pear"
+                                          << "pEAr"
                                           << "3";
-    QTest::newRow("term 2 only, in subject, term 1 empty")
-        << "My pear" << "nothing" << "" << "pear" << "subject" << 3 << "pear" << "pear" << "4";
-    QTest::newRow("both terms empty") << "apple" << "apple" << "" << "" << "" << 0 << "" << keep7 << keep8;
-    QTest::newRow("no term found") << "apple" << "apple" << "kiwi" << "plum" << "" << 0 << "" << keep7 << keep8;
-    QTest::newRow("match after line breaks") << "Fruit" << "first\r\n\r\nsecond apple" << "APPLE" << "" << "body" << 16
-                                             << "apple" << "APPLE" << "17";
-    QTest::newRow("sharp s before the match") << "Fruit" << "Straße und apple" << "APPLE" << "" << "body" << 11
-                                              << "apple" << "APPLE" << "12";
-    QTest::newRow("term with sharp s") << "Fruit" << "STRASSE oder Straße" << "straße" << "" << "body" << 13 << "Straße"
-                                       << "straße" << "14";
-    QTest::newRow("term with a double quote matches a stored tilde")
-        << "He said ~hi~" << "x" << "\"hi\"" << "" << "subject" << 8 << "\"hi\"" << "\"hi\"" << "9";
+    QTest::newRow("term 2 only, in subject, term 1 empty") << "My pear"
+                                                           << "nothing"
+                                                           << ""
+                                                           << "pear"
+                                                           << "subject" << 3 << "pear"
+                                                           << "pear"
+                                                           << "4";
+    QTest::newRow("both terms empty") << "apple"
+                                      << "apple"
+                                      << ""
+                                      << ""
+                                      << "" << 0 << "" << keep7 << keep8;
+    QTest::newRow("no term found") << "apple"
+                                   << "apple"
+                                   << "kiwi"
+                                   << "plum"
+                                   << "" << 0 << "" << keep7 << keep8;
+    QTest::newRow("match after line breaks") << "Fruit"
+                                             << "first\r\n\r\nsecond apple"
+                                             << "APPLE"
+                                             << ""
+                                             << "body" << 16 << "apple"
+                                             << "APPLE"
+                                             << "17";
+    QTest::newRow("sharp s before the match") << "Fruit"
+                                              << "Straße und apple"
+                                              << "APPLE"
+                                              << ""
+                                              << "body" << 11 << "apple"
+                                              << "APPLE"
+                                              << "12";
+    QTest::newRow("term with sharp s") << "Fruit"
+                                       << "STRASSE oder Straße"
+                                       << "straße"
+                                       << ""
+                                       << "body" << 13 << "Straße"
+                                       << "straße"
+                                       << "14";
+    QTest::newRow("term with a double quote matches a stored tilde") << "He said ~hi~"
+                                                                     << "x"
+                                                                     << "\"hi\""
+                                                                     << ""
+                                                                     << "subject" << 8 << "\"hi\""
+                                                                     << "\"hi\""
+                                                                     << "9";
 }
 
 void EditingTest::viewHighlightsFirstTerm()
@@ -137,10 +190,11 @@ void EditingTest::viewHighlightsFirstTerm()
 void EditingTest::viewFailureKeepsPreviousRecord_data()
 {
     QTest::addColumn<QString>("badName");
-    QTest::addColumn<QString>("change"); // what happens to the file after the start
+    QTest::addColumn<QString>("change");  // what happens to the file after the start
     QTest::addColumn<QString>("message"); // empty: file not found, for the name's last 15 characters
 
-    QTest::newRow("file removed from the folder") << QStringLiteral("05050505050.ACC") << "remove" << QString();
+    QTest::newRow("file removed from the folder")
+        << QStringLiteral("05050505050.ACC") << "remove" << QString();
     QTest::newRow("one field only") << QStringLiteral("05050505050.ACC") << "one field"
                                     << QStringLiteral("Error : 62 - Input past end of file: 05050505050.ACC");
     QTest::newRow("name of 16 characters") << QStringLiteral("0505050505X.ACCX") << "none" << QString();

@@ -26,8 +26,9 @@ private Q_SLOTS:
         f.ui().subjectBox->setText(QStringLiteral("Subject"));
         f.ui().bodyBox->setText(body);
         QTest::mouseClick(f.ui().printTopicButton, Qt::LeftButton);
-        QCOMPARE(f.dialogs.log(), (QStringList{QStringLiteral("Attention! | Error : 482 - No printer is installed"),
-                                               QStringLiteral("Attention! | Print process complete")}));
+        QCOMPARE(f.dialogs.log(),
+                 (QStringList{QStringLiteral("Attention! | Error : 482 - No printer is installed"),
+                              QStringLiteral("Attention! | Print process complete")}));
         QCOMPARE(f.ui().bodyBox->text(), body);
     }
 };

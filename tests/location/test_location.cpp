@@ -63,7 +63,8 @@ private Q_SLOTS:
         LocationControls& c = open();
         QVERIFY(c.locationWindow->isVisible());
         QVERIFY(!f->ui().mainWindow->isVisible());
-        QCOMPARE(c.locationWindow->windowTitle(), QStringLiteral("Choose a location to save/read data from:"));
+        QCOMPARE(c.locationWindow->windowTitle(),
+                 QStringLiteral("Choose a location to save/read data from:"));
         QCOMPARE(c.chosenPathBox->text(), f->dataPath());
         QVERIFY(c.chosenPathBox->isReadOnly());
         QCOMPARE(c.folderList->path(), QDir::toNativeSeparators(QDir::cleanPath(f->dataPath())));
@@ -297,7 +298,8 @@ private Q_SLOTS:
                 w = w->nextInFocusChain();
             order << w;
         }
-        QCOMPARE(order, (QList<QWidget*>{c.driveList, c.folderList, c.chosenPathBox, c.cancelButton, c.acceptLocationButton}));
+        QCOMPARE(order, (QList<QWidget*>{c.driveList, c.folderList, c.chosenPathBox, c.cancelButton,
+                                         c.acceptLocationButton}));
     }
 };
 
