@@ -1,8 +1,20 @@
 #pragma once
 
 #include <QString>
+#include <climits>
 
 namespace quenlark {
+
+// The longest folder path the file systems take, in characters. A location file that
+// names a longer one names no folder.
+constexpr qsizetype kLongestFolderPath =
+#if defined(Q_OS_WIN)
+    32767;
+#elif defined(PATH_MAX)
+    PATH_MAX;
+#else
+    4096;
+#endif
 
 // The one setting that lasts between runs: the file that names the data folder. It holds
 // exactly one line, the folder path in double quotes followed by CR LF. It lives in the
@@ -17,7 +29,9 @@ public:
 
     const QString& filePath() const { return m_filePath; }
     bool exists() const;
-    // The first field of the file (quoted or not), used exactly as read. Throws RunError.
+    // The first field of the file (quoted or not), used exactly as read. Only the start of
+    // the file is read; a path longer than kLongestFolderPath throws RunError 76, briefly.
+    // Throws RunError.
     QString readFolderPath() const;
     // Replaces the file with one quoted line; creates the configuration folder when
     // missing. Throws RunError.

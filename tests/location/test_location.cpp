@@ -4,6 +4,7 @@
 #include "platform/TextBoxes.h"
 #include "support/Fixture.h"
 #include "support/FolderLists.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -249,6 +250,38 @@ private Q_SLOTS:
         QVERIFY(f->ui().Text6->text().isEmpty());
         QVERIFY(c.Form4->isVisible());
         QVERIFY(!f->ui().Form1->isVisible());
+    }
+
+    void acceptOnAFullDiskKeepsTheLocationFile()
+    {
+        QUENLARK_REQUIRE_FULL_DISK();
+        FullDisk disk;
+        QVERIFY(disk.isValid());
+        f = std::make_unique<MainWindowFixture>(disk.path());
+        f->start();
+        f->dialogs.clear();
+        const QString first = f->makeFolder(QStringLiteral("first"));
+        const QString second = f->makeFolder(QStringLiteral("second"));
+        LocationControls& c = open();
+        c.Dir1->setPath(first);
+        QTest::mouseClick(c.BCHCButton2, Qt::LeftButton);
+        const QByteArray stored = locationBytes();
+        QCOMPARE(stored, '"' + first.toUtf8() + "\"\r\n");
+        QVERIFY(disk.fill(0));
+        f->dialogs.clear();
+
+        QTest::mouseClick(f->ui().BCHCButton5, Qt::LeftButton);
+        c.Dir1->setPath(second);
+        QTest::mouseClick(c.BCHCButton2, Qt::LeftButton);
+
+        QCOMPARE(f->dialogs.log(), QStringList(QStringLiteral("Attention! | Error : 61 - Disk full: ")
+                                               + QDir::toNativeSeparators(f->configPath())
+                                               + QStringLiteral(" was not written and is unchanged")));
+        QCOMPARE(locationBytes(), stored);
+        QCOMPARE(FullDisk::namesIn(QFileInfo(f->configPath()).absolutePath()),
+                 QStringList{QStringLiteral("quenlark_data_location.dat")});
+        QVERIFY(c.Form4->isVisible());
+        f.reset();
     }
 
     void everyControlIsNamedForAScreenReader_data()
