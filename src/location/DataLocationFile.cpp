@@ -57,21 +57,23 @@ RunError pathTooLong(const QString& file)
 
 QString DataLocationFile::readFolderPath() const
 {
-    // Only the start of the file is read: enough for the longest path in quotes, three
-    // bytes a character, behind a byte-order mark and blanks. The rest is never used.
-    constexpr qint64 bytesRead = 4 * kLongestFolderPath + 64;
     qint64 size = 0;
-    QByteArray bytes = readFileStart(m_filePath, bytesRead, &size);
-    if (size > bytes.size()) {
-        const qsizetype end = firstFieldEnd(bytes);
+    const QByteArray start = readFileStart(m_filePath, kLocationBytesRead, &size);
+    return folderPathIn(start, size, m_filePath);
+}
+
+QString DataLocationFile::folderPathIn(QByteArray start, qint64 fileSize, const QString& fileName)
+{
+    if (fileSize > start.size()) {
+        const qsizetype end = firstFieldEnd(start);
         if (end < 0)
-            throw pathTooLong(m_filePath);
-        bytes.truncate(end);
+            throw pathTooLong(fileName);
+        start.truncate(end);
     }
-    FieldReader reader(decode8Bit(bytes), m_filePath);
+    FieldReader reader(decode8Bit(start), fileName);
     QString path = reader.next();
     if (path.size() > kLongestFolderPath)
-        throw pathTooLong(m_filePath);
+        throw pathTooLong(fileName);
     return path;
 }
 

@@ -33,6 +33,12 @@ public:
     // the file is read; a path longer than kLongestFolderPath throws RunError 76, briefly.
     // Throws RunError.
     QString readFolderPath() const;
+    // How much of the file is read: enough for the longest path in quotes, three bytes a
+    // character, behind a byte-order mark and blanks. The rest is never used.
+    static constexpr qint64 kLocationBytesRead = 4 * kLongestFolderPath + 64;
+    // The folder path in the first bytes 'start' of a location file of 'fileSize' bytes.
+    // Throws RunError as readFolderPath does.
+    static QString folderPathIn(QByteArray start, qint64 fileSize, const QString& fileName);
     // Replaces the file with one quoted line; creates the configuration folder when
     // missing. Throws RunError.
     void writeFolderPath(const QString& folderPath) const;
