@@ -61,6 +61,9 @@ void TestPlatform::textRoundTrip_data()
     QTest::newRow("outside the code page") << QStringLiteral("日本語 and Ελληνικά") << false;
     QTest::newRow("emoji") << QStringLiteral("note 😀 ok") << false;
     QTest::newRow("empty") << QString() << true;
+    // A text of its own that begins with the character a byte-order mark stands for.
+    QTest::newRow("begins with U+FEFF") << QStringLiteral("\uFEFFnote") << false;
+    QTest::newRow("begins with two U+FEFF") << QStringLiteral("\uFEFF\uFEFF") << false;
 }
 
 void TestPlatform::textRoundTrip()
