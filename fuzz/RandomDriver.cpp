@@ -30,8 +30,8 @@ void mutate(Bytes& b, std::mt19937_64& rng)
 {
     // Bytes that mean something to the readers: quotes, line ends, commas, blanks, the
     // byte-order mark, the Windows-1252 range that differs from Latin-1, UTF-8 lead bytes.
-    static const uint8_t interesting[] = {'"', '\r', '\n', ',', ' ', '\t', '~', 0x00, 0xEF, 0xBB, 0xBF,
-                                          0x80, 0x81, 0x9D, 0x9F, 0xA0, 0xC3, 0xE2, 0xF0, 0xFF};
+    static const uint8_t interesting[] = {'"',  '\r', '\n', ',',  ' ',  '\t', '~',  0x00, 0xEF, 0xBB,
+                                          0xBF, 0x80, 0x81, 0x9D, 0x9F, 0xA0, 0xC3, 0xE2, 0xF0, 0xFF};
     const auto pick = [&](size_t n) { return n == 0 ? size_t(0) : size_t(rng() % n); };
     const int steps = 1 + int(rng() % 8);
     for (int i = 0; i < steps; ++i) {
@@ -58,7 +58,8 @@ void mutate(Bytes& b, std::mt19937_64& rng)
         case 4:
             if (!b.empty()) {
                 const size_t at = pick(b.size());
-                b.erase(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + 1 + pick(b.size() - at)));
+                b.erase(b.begin() + std::ptrdiff_t(at),
+                        b.begin() + std::ptrdiff_t(at + 1 + pick(b.size() - at)));
             }
             break;
         case 5:

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString path = DataLocationFile::folderPathIn(bytes, fileSize, QStringLiteral("fuzz.dat"));
         QUENLARK_FUZZ_CHECK(path.size() <= quenlark::kLongestFolderPath);
     } catch (const quenlark::RunError& error) {
-        QUENLARK_FUZZ_CHECK(error.number() == quenlark::RunError::InputPastEndOfFile
-                            || error.number() == quenlark::RunError::PathNotFound);
+        QUENLARK_FUZZ_CHECK(error.number() == quenlark::RunError::InputPastEndOfFile ||
+                            error.number() == quenlark::RunError::PathNotFound);
         QUENLARK_FUZZ_CHECK(error.description().size() < 400);
     }
     return 0;

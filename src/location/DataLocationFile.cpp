@@ -15,8 +15,8 @@ DataLocationFile::DataLocationFile(QString filePath) : m_filePath(std::move(file
 
 QString DataLocationFile::defaultFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-           + QStringLiteral("/quenlark_data_location.dat");
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/quenlark_data_location.dat");
 }
 
 bool DataLocationFile::exists() const
@@ -47,10 +47,11 @@ qsizetype firstFieldEnd(const QByteArray& bytes)
 
 RunError pathTooLong(const QString& file)
 {
-    return RunError(RunError::PathNotFound, QStringLiteral("Path not found: the data location file ")
-                                                + QDir::toNativeSeparators(file)
-                                                + QStringLiteral(" names a path longer than any folder path (over ")
-                                                + QString::number(kLongestFolderPath) + QStringLiteral(" characters)"));
+    return RunError(RunError::PathNotFound,
+                    QStringLiteral("Path not found: the data location file ") +
+                        QDir::toNativeSeparators(file) +
+                        QStringLiteral(" names a path longer than any folder path (over ") +
+                        QString::number(kLongestFolderPath) + QStringLiteral(" characters)"));
 }
 
 } // namespace

@@ -26,18 +26,20 @@ QString shown(const QString& path)
 
 FileNotRead notOrdinaryFile(const QString& path)
 {
-    return FileNotRead(RunError::PathFileAccessError,
-                       QStringLiteral("Path/File access error: ") + shown(path)
-                           + QStringLiteral(" is not an ordinary file (a folder, a pipe or a device); it was not read"));
+    return FileNotRead(
+        RunError::PathFileAccessError,
+        QStringLiteral("Path/File access error: ") + shown(path) +
+            QStringLiteral(" is not an ordinary file (a folder, a pipe or a device); it was not read"));
 }
 
 FileNotRead tooLarge(const QString& path, qint64 size, qint64 maxBytes)
 {
     const QLocale c = QLocale::c();
     return FileNotRead(RunError::PathFileAccessError,
-                       QStringLiteral("Path/File access error: ") + shown(path) + QStringLiteral(" is too large (")
-                           + c.toString(size) + QStringLiteral(" bytes; at most ") + c.toString(maxBytes)
-                           + QStringLiteral(" are read); it was not read"));
+                       QStringLiteral("Path/File access error: ") + shown(path) +
+                           QStringLiteral(" is too large (") + c.toString(size) +
+                           QStringLiteral(" bytes; at most ") + c.toString(maxBytes) +
+                           QStringLiteral(" are read); it was not read"));
 }
 
 #ifndef Q_OS_UNIX
@@ -46,7 +48,8 @@ RunError openFailure(QFile& file, const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return info.absoluteDir().exists() ? RunError::fileNotFound(path) : RunError::pathNotFound(info.absolutePath());
+        return info.absoluteDir().exists() ? RunError::fileNotFound(path)
+                                           : RunError::pathNotFound(info.absolutePath());
     return RunError::fromFile(file, path, RunError::Access::Read);
 }
 #endif
@@ -61,15 +64,19 @@ qint64 openOrdinaryFile(QFile& file, const QString& path)
         const int error = errno;
         const QFileInfo info(path);
         if (!info.exists() && !info.isSymLink())
-            throw info.absoluteDir().exists() ? RunError::fileNotFound(path) : RunError::pathNotFound(info.absolutePath());
+            throw info.absoluteDir().exists() ? RunError::fileNotFound(path)
+                                              : RunError::pathNotFound(info.absolutePath());
         if (error == EACCES || error == EPERM)
             throw RunError::permissionDenied(path);
         if (error == ENXIO) // a socket, or a device with nothing behind it
             throw notOrdinaryFile(path);
-        throw RunError(RunError::PathFileAccessError, QStringLiteral("Cannot open ") + shown(path) + QStringLiteral(": ")
-                                                          + QString::fromLocal8Bit(std::strerror(error)));
+        throw RunError(RunError::PathFileAccessError, QStringLiteral("Cannot open ") + shown(path) +
+                                                          QStringLiteral(": ") +
+                                                          QString::fromLocal8Bit(std::strerror(error)));
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         throw notOrdinaryFile(path);
@@ -117,17 +124,17 @@ RunError writeFailure(int error, const QString& path)
         || error == EDQUOT
 #endif
     ) {
-        return RunError(RunError::DiskFull,
-                        QStringLiteral("Disk full: ") + shown(path) + QStringLiteral(" was not written and is unchanged"));
+        return RunError(RunError::DiskFull, QStringLiteral("Disk full: ") + shown(path) +
+                                                QStringLiteral(" was not written and is unchanged"));
     }
     if (error == EACCES || error == EPERM || error == EROFS)
         return RunError::permissionDenied(path);
     const QString reason = QString::fromLocal8Bit(std::strerror(error));
     if (error == EIO)
-        return RunError(RunError::DeviceIOError, QStringLiteral("Device I/O error: ") + shown(path)
-                                                     + QStringLiteral(" was not written and is unchanged"));
-    return RunError(RunError::PathFileAccessError, QStringLiteral("Path/File access error: ") + shown(path)
-                                                       + QStringLiteral(" (") + reason + u')');
+        return RunError(RunError::DeviceIOError, QStringLiteral("Device I/O error: ") + shown(path) +
+                                                     QStringLiteral(" was not written and is unchanged"));
+    return RunError(RunError::PathFileAccessError, QStringLiteral("Path/File access error: ") + shown(path) +
+                                                       QStringLiteral(" (") + reason + u')');
 }
 
 bool writeAll(int fd, const char* data, qint64 size)
@@ -194,15 +201,17 @@ void writeWholeFile(const QString& path, const QByteArray& bytes)
     QByteArray tempName;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        tempName = QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() + u'.'
-                                     + QString::number(QRandomGenerator::global()->generate64(), 36)
-                                     + QStringLiteral(".tmp"));
+        tempName = QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() + u'.' +
+                                     QString::number(QRandomGenerator::global()->generate64(), 36) +
+                                     QStringLiteral(".tmp"));
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt >= 16))
             throw writeFailure(errno, path);
     }
     // The new file keeps the permissions of the one it replaces (not of a link's target).
-    struct stat old{};
+    struct stat old
+    {
+    };
     if (::lstat(finalName.constData(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777);
     const bool written = writeAll(fd, bytes.constData(), bytes.size()) && syncData(fd);
@@ -238,7 +247,8 @@ void deleteFile(const QString& path)
         return;
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        throw info.absoluteDir().exists() ? RunError::fileNotFound(path) : RunError::pathNotFound(info.absolutePath());
+        throw info.absoluteDir().exists() ? RunError::fileNotFound(path)
+                                          : RunError::pathNotFound(info.absolutePath());
     throw RunError::fromFile(file, path, RunError::Access::Delete);
 }
 

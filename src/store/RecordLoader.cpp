@@ -11,7 +11,8 @@
 
 namespace quenlark {
 
-void readAllRecords(const DataFolder& folder, RecordTable& table, const std::function<void(const QString&)>& topic)
+void readAllRecords(const DataFolder& folder, RecordTable& table,
+                    const std::function<void(const QString&)>& topic)
 {
     table.clear();
     const QStringList names = listFiles(folder.path(), FilePattern::records());
@@ -37,7 +38,8 @@ void readAllRecords(const DataFolder& folder, RecordTable& table, const std::fun
         return;
     QString text = unread->description();
     if (unreadCount > 1)
-        text += QStringLiteral(", nor were ") + QString::number(unreadCount - 1) + QStringLiteral(" more such files");
+        text += QStringLiteral(", nor were ") + QString::number(unreadCount - 1) +
+                QStringLiteral(" more such files");
     throw RunError(unread->number(), text + QStringLiteral("; the other records were loaded"));
 }
 

@@ -14,6 +14,7 @@ class RecordTable;
 // holds fewer than two fields, a 32001st record); the rows and topics made before it
 // remain. A file refused unread (larger than any record, or no ordinary file) is
 // skipped instead, and reported by a RunError once every other record is read.
-void readAllRecords(const DataFolder& folder, RecordTable& table, const std::function<void(const QString&)>& topic);
+void readAllRecords(const DataFolder& folder, RecordTable& table,
+                    const std::function<void(const QString&)>& topic);
 
 } // namespace quenlark

@@ -126,7 +126,8 @@ private Q_SLOTS:
             QFAIL("the copy must fail on a full disk");
         } catch (const RunError& error) {
             QCOMPARE(error.number(), 61);
-            QVERIFY2(error.description().startsWith(QStringLiteral("Disk full: ")), qPrintable(error.description()));
+            QVERIFY2(error.description().startsWith(QStringLiteral("Disk full: ")),
+                     qPrintable(error.description()));
         }
         QCOMPARE(readFile(target + name), QByteArray("the old record"));
         QCOMPARE(quenlark::test::FullDisk::namesIn(target), QStringList{name});

@@ -95,19 +95,22 @@ void TestPlatform::fieldReader_data()
     QTest::addColumn<int>("failsAt"); // -1: no failure after reading 'fields'
     QTest::newRow("record") << QStringLiteral("\"Car\"\r\n\"Blue\r\nFast\"\r\n")
                             << QStringList{QStringLiteral("Car"), QStringLiteral("Blue\r\nFast")} << 2;
-    QTest::newRow("empty body") << QStringLiteral("\"S\"\r\n\"\"\r\n") << QStringList{QStringLiteral("S"), QString()}
-                                << 2;
-    QTest::newRow("commas inside quotes") << QStringLiteral("\"a, b\",\"c\"")
-                                          << QStringList{QStringLiteral("a, b"), QStringLiteral("c")} << 2;
+    QTest::newRow("empty body") << QStringLiteral("\"S\"\r\n\"\"\r\n")
+                                << QStringList{QStringLiteral("S"), QString()} << 2;
+    QTest::newRow("commas inside quotes")
+        << QStringLiteral("\"a, b\",\"c\"") << QStringList{QStringLiteral("a, b"), QStringLiteral("c")} << 2;
     QTest::newRow("blanks before fields") << QStringLiteral("   \"x\"\r\n  \"y\"")
                                           << QStringList{QStringLiteral("x"), QStringLiteral("y")} << 2;
     QTest::newRow("unquoted to comma and line end")
-        << QStringLiteral("C:\\Notes\\, more\r\nnext") << QStringList{QStringLiteral("C:\\Notes\\"), QStringLiteral("more"), QStringLiteral("next")} << 3;
-    QTest::newRow("missing closing quote runs to the end") << QStringLiteral("\"open\r\nend")
-                                                           << QStringList{QStringLiteral("open\r\nend")} << 1;
-    QTest::newRow("one field only") << QStringLiteral("\"only\"\r\n") << QStringList{QStringLiteral("only")} << 1;
+        << QStringLiteral("C:\\Notes\\, more\r\nnext")
+        << QStringList{QStringLiteral("C:\\Notes\\"), QStringLiteral("more"), QStringLiteral("next")} << 3;
+    QTest::newRow("missing closing quote runs to the end")
+        << QStringLiteral("\"open\r\nend") << QStringList{QStringLiteral("open\r\nend")} << 1;
+    QTest::newRow("one field only") << QStringLiteral("\"only\"\r\n") << QStringList{QStringLiteral("only")}
+                                    << 1;
     QTest::newRow("nothing") << QString() << QStringList{} << 0;
-    QTest::newRow("bare line feeds") << QStringLiteral("\"a\"\n\"b\"\n") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << 2;
+    QTest::newRow("bare line feeds") << QStringLiteral("\"a\"\n\"b\"\n")
+                                     << QStringList{QStringLiteral("a"), QStringLiteral("b")} << 2;
 }
 
 void TestPlatform::fieldReader()
@@ -208,8 +211,10 @@ struct OddFolder
         ok = ok && ::mkfifo(QFile::encodeName(outside + QStringLiteral("pipe")).constData(), 0600) == 0;
         ok = ok && QFile::link(outside + QStringLiteral("pipe"), folder + QStringLiteral("linkToPipe.ACC"));
         ok = ok && QFile::link(QStringLiteral("/dev/urandom"), folder + QStringLiteral("linkToDevice.ACC"));
-        ok = ok && QFile::link(outside + QStringLiteral("folder"), folder + QStringLiteral("linkToFolder.ACC"));
-        ok = ok && QFile::link(outside + QStringLiteral("file.txt"), folder + QStringLiteral("linkToFile.ACC"));
+        ok = ok &&
+             QFile::link(outside + QStringLiteral("folder"), folder + QStringLiteral("linkToFolder.ACC"));
+        ok = ok &&
+             QFile::link(outside + QStringLiteral("file.txt"), folder + QStringLiteral("linkToFile.ACC"));
 #endif
         return ok;
     }
@@ -259,7 +264,8 @@ void TestPlatform::readingRefusesWhatIsNotAnOrdinaryFile()
         QFAIL("the file must be refused");
     } catch (const FileNotRead& e) {
         QCOMPARE(e.number(), 75);
-        QVERIFY2(e.description().contains(QDir::toNativeSeparators(odd.folder + name)), qPrintable(e.description()));
+        QVERIFY2(e.description().contains(QDir::toNativeSeparators(odd.folder + name)),
+                 qPrintable(e.description()));
         QVERIFY2(e.description().endsWith(QStringLiteral("it was not read")), qPrintable(e.description()));
     }
     QCOMPARE(readWholeFile(odd.folder + QStringLiteral("linkToFile.ACC")), QByteArray("\"c\"\r\n\"d\"\r\n"));
@@ -300,7 +306,9 @@ void TestPlatform::atomicWriteReplacesALinkNotItsTarget()
     const QString outside = dir.path() + QStringLiteral("/outside.txt");
     writeWholeFile(outside, "kept");
     QVERIFY(QFile::link(outside, dir.path() + QStringLiteral("/soft.ACC")));
-    QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(dir.path() + QStringLiteral("/hard.ACC")).constData()), 0);
+    QCOMPARE(::link(QFile::encodeName(outside).constData(),
+                    QFile::encodeName(dir.path() + QStringLiteral("/hard.ACC")).constData()),
+             0);
     for (const char* name : {"/soft.ACC", "/hard.ACC"}) {
         const QString path = dir.path() + QLatin1String(name);
         writeWholeFile(path, "new");
@@ -343,11 +351,13 @@ void TestPlatform::writeOnAFullDiskChangesNothing_data()
     QTest::addColumn<QByteArray>("old"); // empty: no file before
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("bytesFree");
-    QTest::newRow("a small file replaced, nothing free") << QByteArray(7669, 'o') << QByteArray(200, 'n') << qint64(0);
+    QTest::newRow("a small file replaced, nothing free")
+        << QByteArray(7669, 'o') << QByteArray(200, 'n') << qint64(0);
     // The failure comes after the first 4096 bytes went in.
     QTest::newRow("replaced, 4 KB free") << QByteArray(7669, 'o') << QByteArray(7669, 'n') << qint64(4096);
     QTest::newRow("a new file, nothing free") << QByteArray() << QByteArray(100, 'n') << qint64(0);
-    QTest::newRow("a new large file, 8 KB free") << QByteArray() << QByteArray(64 * 1024, 'n') << qint64(8192);
+    QTest::newRow("a new large file, 8 KB free")
+        << QByteArray() << QByteArray(64 * 1024, 'n') << qint64(8192);
 }
 
 void TestPlatform::writeOnAFullDiskChangesNothing()
@@ -369,8 +379,8 @@ void TestPlatform::writeOnAFullDiskChangesNothing()
         QFAIL("the write must fail on a full disk");
     } catch (const RunError& e) {
         QCOMPARE(e.number(), 61);
-        QCOMPARE(e.description(), QStringLiteral("Disk full: ") + QDir::toNativeSeparators(path)
-                                      + QStringLiteral(" was not written and is unchanged"));
+        QCOMPARE(e.description(), QStringLiteral("Disk full: ") + QDir::toNativeSeparators(path) +
+                                      QStringLiteral(" was not written and is unchanged"));
     }
     const QStringList left = old.isEmpty() ? QStringList{} : QStringList{QStringLiteral("09132301855.ACC")};
     QCOMPARE(FullDisk::namesIn(folder), left);
@@ -417,7 +427,8 @@ void TestPlatform::dataFolderKeepsItsPathWhenTheNewOneIsMissing()
 
 void TestPlatform::errorMessageText()
 {
-    QCOMPARE(RunError(53, QStringLiteral("File not found")).messageText(), QStringLiteral("Error : 53 - File not found"));
+    QCOMPARE(RunError(53, QStringLiteral("File not found")).messageText(),
+             QStringLiteral("Error : 53 - File not found"));
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

@@ -42,7 +42,8 @@ private Q_SLOTS:
             QString body;
             while (body.size() < size)
                 body += line;
-            const QString name = QStringLiteral("091323018") + QString::number(second++) + QStringLiteral(".ACC");
+            const QString name =
+                QStringLiteral("091323018") + QString::number(second++) + QStringLiteral(".ACC");
             records.insert(name, storedRecordBytes({QStringLiteral("Market ") + name, body.left(size)}));
             writeWholeFile(folder + name, records[name]);
         }

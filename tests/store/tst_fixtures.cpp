@@ -34,7 +34,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("writtenAlike"); // the program writes these texts to the same bytes
         QTest::newRow("Windows-1252")
             << "01010101010.ACC" << QStringLiteral("Caf\u00e9 cr\u00e8me \u2013 ~Gr\u00fc\u00dfe~")
-            << QStringLiteral("Preis: 5 \u20ac, \u201echeap\u201c\r\nna\u00efve \u00bd \u2122 \u0160") << true;
+            << QStringLiteral("Preis: 5 \u20ac, \u201echeap\u201c\r\nna\u00efve \u00bd \u2122 \u0160")
+            << true;
         QTest::newRow("UTF-8 with a byte-order mark")
             << "01010101011.ACP" << QStringLiteral("\u0395\u03bb\u03bb\u03ac\u03b4\u03b1 trip")
             << QStringLiteral("\u65e5\u672c, Zur\u00fcck, \U0001F600 smile\r\n\u0141\u00f3d\u017a") << true;

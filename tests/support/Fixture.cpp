@@ -10,7 +10,8 @@
 namespace quenlark::test {
 
 TempFolders::TempFolders(const QString& under)
-    : m_root(under.isEmpty() ? QDir::tempPath() + QStringLiteral("/quenlark-XXXXXX") : under + QStringLiteral("/quenlark-XXXXXX"))
+    : m_root(under.isEmpty() ? QDir::tempPath() + QStringLiteral("/quenlark-XXXXXX")
+                             : under + QStringLiteral("/quenlark-XXXXXX"))
 {
     QDir(m_root.path()).mkpath(QStringLiteral("data"));
     QDir(m_root.path()).mkpath(QStringLiteral("config"));
@@ -57,11 +58,9 @@ QStringList TempFolders::fileNames() const
 }
 
 MainWindowFixture::MainWindowFixture(const QString& under)
-    : TempFolders(under),
-      clock(QDateTime(QDate(2008, 9, 13), QTime(23, 1, 55))),
-      dataFolder(dataPath()),
-      locationFile(configPath()),
-      services{dialogs, dataFolder, table, clock, locationFile, [this] { ++endProgramCalls; }}
+    : TempFolders(under), clock(QDateTime(QDate(2008, 9, 13), QTime(23, 1, 55))), dataFolder(dataPath()),
+      locationFile(configPath()), services{dialogs, dataFolder,   table,
+                                           clock,   locationFile, [this] { ++endProgramCalls; }}
 {
 }
 

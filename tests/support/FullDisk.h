@@ -45,19 +45,30 @@ public:
 
     // A fresh folder of its own on the small file system.
     FullDisk() : m_dir(std::make_unique<QTemporaryDir>(root() + QStringLiteral("/test-XXXXXX"))) {}
-    ~FullDisk() { release(); }
+    ~FullDisk()
+    {
+        release();
+    }
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
 
-    bool isValid() const { return m_dir->isValid(); }
+    bool isValid() const
+    {
+        return m_dir->isValid();
+    }
     // The folder, without a trailing separator.
-    QString path() const { return m_dir->path(); }
+    QString path() const
+    {
+        return m_dir->path();
+    }
 
     // Bytes free on the small file system.
     static qint64 freeBytes()
     {
 #ifdef Q_OS_UNIX
-        struct statvfs st{};
+        struct statvfs st
+        {
+        };
         if (::statvfs(QFile::encodeName(root()).constData(), &st) != 0)
             return -1;
         return qint64(st.f_bavail) * qint64(st.f_frsize);
@@ -71,7 +82,8 @@ public:
     bool fill(qint64 bytesLeft)
     {
 #ifdef Q_OS_UNIX
-        const QByteArray filler = QFile::encodeName(path() + QStringLiteral("/.filler-") + QString::number(m_fillers++));
+        const QByteArray filler =
+            QFile::encodeName(path() + QStringLiteral("/.filler-") + QString::number(m_fillers++));
         const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0)
             return false;
@@ -104,9 +116,8 @@ public:
     // The names in 'folder' (hidden ones too, fillers not), sorted.
     static QStringList namesIn(const QString& folder)
     {
-        QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs
-                                                       | QDir::NoDotAndDotDot,
-                                                   QDir::Name);
+        QStringList names = QDir(folder).entryList(
+            QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
         names.removeIf([](const QString& n) { return n.startsWith(QStringLiteral(".filler-")); });
         return names;
     }
@@ -119,8 +130,8 @@ private:
 } // namespace quenlark::test
 
 // Skips the test, with its reason, where there is no small file system to fill.
-#define QUENLARK_REQUIRE_FULL_DISK()                                                                                   \
-    do {                                                                                                               \
-        if (quenlark::test::FullDisk::root().isEmpty())                                                                \
-            QSKIP(quenlark::test::FullDisk::skipReason());                                                             \
+#define QUENLARK_REQUIRE_FULL_DISK()                                                                         \
+    do {                                                                                                     \
+        if (quenlark::test::FullDisk::root().isEmpty())                                                      \
+            QSKIP(quenlark::test::FullDisk::skipReason());                                                   \
     } while (false)
