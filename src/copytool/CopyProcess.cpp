@@ -37,6 +37,28 @@ constexpr Qt::CaseSensitivity kFileNameCase =
 
 enum class Outcome { Done, StoppedByUser };
 
+// A temporary file whose writes go straight to the file system, so that a write that
+// fails says why (a buffered one that fails at the flush only says that it failed).
+class UnbufferedTemporaryFile : public QTemporaryFile
+{
+public:
+    using QTemporaryFile::QTemporaryFile;
+    bool openUnbuffered() { return QTemporaryFile::open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+};
+
+// Writes the whole chunk. A write cut short (the disk filled part way) is continued, so
+// that the next attempt reports why: a full disk shows as a full disk.
+bool writeAll(QFileDevice& out, const QByteArray& chunk)
+{
+    for (qint64 done = 0; done < chunk.size();) {
+        const qint64 n = out.write(chunk.constData() + done, chunk.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 // Steps 1 to 8 of Start Copy; the reminder follows unless the user stopped the copy.
 Outcome copySteps(const CopyRequest& r, const CopyFeedback& f, QString& destination)
 {
@@ -172,16 +194,16 @@ void copyFileAtomically(const QString& source, const QString& target)
     // name only when complete; the temporary is removed on every failure. (No flush to
     // disk per file: that made a copy of many small records a hundred times slower.)
     const QFileInfo targetInfo(target);
-    QTemporaryFile out(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                       QStringLiteral(".XXXXXX"));
-    if (!out.open())
+    UnbufferedTemporaryFile out(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
+                                QStringLiteral(".XXXXXX"));
+    if (!out.openUnbuffered())
         throw RunError::fromFile(out, target, RunError::Access::Write);
     constexpr qint64 kChunk = 256 * 1024;
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(kChunk);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
             throw RunError::fromFile(in, source, RunError::Access::Read);
-        if (out.write(chunk) != chunk.size())
+        if (!writeAll(out, chunk))
             throw RunError::fromFile(out, target, RunError::Access::Write);
     }
     if (in.error() != QFileDevice::NoError)

@@ -65,7 +65,9 @@ bool distinctFiles(const DataFolder& folder, const QString& a, const QString& b)
 void refuseTakenName(const DataFolder& folder, const QString& oldName, const QString& newName)
 {
     const QString path = folder.filePath(newName);
-    if (QFileInfo::exists(path) && distinctFiles(folder, oldName, newName))
+    // A link holds the name too, even one that leads nowhere.
+    const QFileInfo taken(path);
+    if ((taken.exists() || taken.isSymLink()) && distinctFiles(folder, oldName, newName))
         throw RunError(RunError::FileAlreadyExists,
                        QStringLiteral("File already exists: ") + QDir::toNativeSeparators(path));
 }

@@ -47,7 +47,9 @@ template <typename Visit> void visitFiles(const QString& folder, const FilePatte
     while (it.hasNext()) {
         it.next();
         const QString name = it.fileName();
-        if (pattern.matches(name) && !visit(name))
+        // The filter lets a link to a pipe or a device through; only ordinary files (or
+        // links to them) are listed, so no reader can stall on a pipe or drain a device.
+        if (pattern.matches(name) && it.fileInfo().isFile() && !visit(name))
             return;
     }
 }

@@ -23,7 +23,8 @@ private:
 };
 
 // The ordinary, non-hidden files of 'folder' that match 'pattern', in the order the
-// file system lists them (the program never sorts them). Throws RunError 76 when the
+// file system lists them (the program never sorts them). A link counts when it leads to
+// an ordinary file; folders, pipes, devices and links to them are never listed. Throws RunError 76 when the
 // folder does not exist.
 QStringList listFiles(const QString& folder, const FilePattern& pattern);
 

@@ -62,7 +62,7 @@ RunError RunError::fromFile(const QFileDevice& file, const QString& name, Access
     case QFileDevice::PermissionsError:
         return permissionDenied(name);
     case QFileDevice::ResourceError:
-        return RunError(61, QStringLiteral("Disk full: ") + shown(name));
+        return RunError(DiskFull, QStringLiteral("Disk full: ") + shown(name));
     default:
         return RunError(PathFileAccessError, QStringLiteral("Path/File access error: ") + shown(name) +
                                                  QStringLiteral(" (") + file.errorString() +

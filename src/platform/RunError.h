@@ -16,8 +16,10 @@ public:
     enum Number {
         SubscriptOutOfRange = 9,
         BadFileName = 52,
+        DeviceIOError = 57,
         FileNotFound = 53,
         FileAlreadyExists = 58,
+        DiskFull = 61,
         InputPastEndOfFile = 62,
         PermissionDenied = 70,
         DiskNotReady = 71,

@@ -1,5 +1,6 @@
 #include "platform/Text8Bit.h"
 
+#include <QStringDecoder>
 #include <QUtf8StringView>
 
 #include <array>
@@ -71,8 +72,12 @@ bool encodeWindows1252(const QString& text, QByteArray& out)
 
 QString decode8Bit(const QByteArray& bytes)
 {
-    if (bytes.startsWith(kBom))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (bytes.startsWith(kBom)) {
+        // QString::fromUtf8 would drop a second mark too; a U+FEFF that begins the text
+        // itself must stay.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8.decode(QByteArrayView(bytes).sliced(3));
+    }
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
     if (QUtf8StringView(bytes.constData(), bytes.size()).isValidUtf8())

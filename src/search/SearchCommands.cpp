@@ -116,7 +116,7 @@ void SearchRecordFiles(MainContext& m, const QString& first, const QString& seco
         QByteArray scratch;
         QString subject;
         for (const QString& name : listFiles(m.app.dataFolder.path(), FilePattern::records())) {
-            const QByteArray bytes = readWholeFile(m.app.dataFolder.filePath(name));
+            const QByteArray bytes = readWholeFile(m.app.dataFolder.filePath(name), kLargestRecordFile);
             if (const std::optional<bool> listed = rule.matchesPlainFile(bytes, subject, scratch)) {
                 results.visit(*listed, subject, name);
                 continue;

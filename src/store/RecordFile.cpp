@@ -43,7 +43,7 @@ StoredRecord parseRecordFile(const QByteArray& bytes, const QString& name)
 
 StoredRecord readRecordFile(const QString& path)
 {
-    return parseRecordFile(readWholeFile(path), QFileInfo(path).fileName());
+    return parseRecordFile(readWholeFile(path, kLargestRecordFile), QFileInfo(path).fileName());
 }
 
 void writeRecordFile(const QString& path, const QString& subject, const QString& body)
@@ -69,7 +69,9 @@ static bool recordNameTaken(const DataFolder& folder, const QString& name)
     // Either flag letter, in either letter case (files may come from elsewhere).
     const QString stem = name.left(name.size() - 3);
     for (const char* ext : {"ACP", "ACC", "acp", "acc"}) {
-        if (QFileInfo::exists(folder.filePath(stem + QLatin1String(ext))))
+        // A link holds the name too, even one that leads nowhere.
+        const QFileInfo info(folder.filePath(stem + QLatin1String(ext)));
+        if (info.exists() || info.isSymLink())
             return true;
     }
     return false;

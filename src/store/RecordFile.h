@@ -30,7 +30,15 @@ QByteArray storedRecordBytes(const StoredRecord& record);
 // Parses a record file's bytes; throws RunError 62 when fewer than two fields are there.
 StoredRecord parseRecordFile(const QByteArray& bytes, const QString& name);
 
-// Reads the record file at 'path'.
+// The largest record file that is read. The program writes at most two fields of 50 and
+// 30000 characters; even with both at 30000 characters of three UTF-8 bytes each, plus
+// the byte-order mark, quotes and line ends, a record takes under 190 000 bytes. A file
+// of another making may be longer, so the limit leaves a generous margin; anything
+// larger is refused before it is read.
+constexpr qint64 kLargestRecordFile = 1024 * 1024;
+
+// Reads the record file at 'path'. Throws FileNotRead (75), without reading, for a file
+// larger than kLargestRecordFile or one that is not an ordinary file.
 StoredRecord readRecordFile(const QString& path);
 // Writes a record file atomically, replacing a file of that name. Texts as typed.
 void writeRecordFile(const QString& path, const QString& subject, const QString& body);

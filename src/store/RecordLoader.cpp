@@ -1,10 +1,13 @@
 #include "store/RecordLoader.h"
 
 #include "platform/DataFolder.h"
+#include "platform/FileAccess.h"
 #include "platform/FileListing.h"
 #include "store/RecordFile.h"
 #include "store/RecordTable.h"
 #include "store/TopicLine.h"
+
+#include <optional>
 
 namespace quenlark {
 
@@ -14,11 +17,30 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
     table.clear();
     const QStringList names = listFiles(folder.path(), FilePattern::records());
     int row = 0;
+    // A file that cannot be a record (far too large, or no ordinary file) is left unread
+    // and does not stop the others; the first one is reported once they are all in.
+    std::optional<FileNotRead> unread;
+    int unreadCount = 0;
     for (const QString& name : names) {
-        const StoredRecord record = readRecordFile(folder.filePath(name));
+        StoredRecord record;
+        try {
+            record = readRecordFile(folder.filePath(name));
+        } catch (const FileNotRead& refused) {
+            if (!unread)
+                unread = refused;
+            ++unreadCount;
+            continue;
+        }
         table.setRow(row++, name, record.subject, record.body);
         topic(TopicLine(record.subject, name));
     }
+    if (!unread)
+        return;
+    QString text = unread->description();
+    if (unreadCount > 1)
+        text += QStringLiteral(", nor were ") + QString::number(unreadCount - 1) +
+                QStringLiteral(" more such files");
+    throw RunError(unread->number(), text + QStringLiteral("; the other records were loaded"));
 }
 
 } // namespace quenlark

@@ -12,7 +12,8 @@ class RecordTable;
 // from row 0 on and hands the TopicLine of each to 'topic'. The table is emptied first.
 // Throws RunError on the first failure (a missing folder, a file that cannot be read or
 // holds fewer than two fields, a 32001st record); the rows and topics made before it
-// remain.
+// remain. A file refused unread (larger than any record, or no ordinary file) is
+// skipped instead, and reported by a RunError once every other record is read.
 void readAllRecords(const DataFolder& folder, RecordTable& table,
                     const std::function<void(const QString&)>& topic);
 

@@ -6,6 +6,7 @@
 #include "platform/TopicListBox.h"
 #include "store/RecordTable.h"
 #include "store/TopicLine.h"
+#include "location/DataLocationFile.h"
 #include "support/Fixture.h"
 
 #include <QApplication>
@@ -13,6 +14,10 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace quenlark;
 using namespace quenlark::test;
@@ -51,6 +56,9 @@ private Q_SLOTS:
     void locationFileNamingAMissingFolder();
     void unquotedLocationIsReadToTheComma();
     void badRecordFileEndsTheReading();
+    void filesThatAreNoRecordsDoNotStopTheStart();
+    void longLocationFiles_data();
+    void longLocationFiles();
     void showAllAfterANarrowedList();
     void progressRunsThroughTwoHundredAndEndsAtZero();
     void moreThan32000Records();
@@ -142,6 +150,92 @@ void TestStartup::badRecordFileEndsTheReading()
     QVERIFY2(f.dialogs.messages()[1].startsWith(QStringLiteral("Error : 62 - ")),
              qPrintable(f.dialogs.messages()[1]));
     QVERIFY(f.dialogs.messages()[1].contains(QStringLiteral("09132301855.ACC")));
+    QCOMPARE(f.ui().topicList->count(), 0);
+}
+
+void TestStartup::filesThatAreNoRecordsDoNotStopTheStart()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("pipes and links are made with POSIX calls");
+#else
+    MainWindowFixture f;
+    f.writeRecord(QStringLiteral("09132301855.ACC"), QStringLiteral("banana"), QStringLiteral("b"));
+    f.writeRecord(QStringLiteral("09132301856.ACP"), QStringLiteral("cherry"), QStringLiteral("c"));
+    // A pipe would stall the start for good, a device would fill the memory, the sparse
+    // file would ask for 100 GB: each under a record's name.
+    const QString outside = f.makeFolder(QStringLiteral("outside"));
+    QCOMPARE(::mkfifo(QFile::encodeName(outside + QStringLiteral("pipe")).constData(), 0600), 0);
+    QVERIFY(QFile::link(outside + QStringLiteral("pipe"), f.dataPath() + QStringLiteral("01010101010.ACC")));
+    QVERIFY(QFile::link(QStringLiteral("/dev/urandom"), f.dataPath() + QStringLiteral("01010101011.ACC")));
+    QCOMPARE(::mkfifo(QFile::encodeName(f.dataPath() + QStringLiteral("01010101012.ACC")).constData(), 0600),
+             0);
+    QFile huge(f.dataPath() + QStringLiteral("01010101013.ACC"));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(Q_INT64_C(100) << 30));
+    huge.close();
+    f.writeLocation(f.dataPath());
+
+    f.start();
+
+    // The start goes on: every record is listed, and the file it left unread is named.
+    QCOMPARE(f.ui().topicList->topics(),
+             (QStringList{topic(QStringLiteral("banana"), QStringLiteral("09132301855.ACC")),
+                          topic(QStringLiteral("cherry"), QStringLiteral("09132301856.ACP"))}));
+    QCOMPARE(f.table.count(), 2);
+    QCOMPARE(f.dialogs.log(),
+             (QStringList{
+                 QStringLiteral("Welcome! | ") + kWelcome,
+                 QStringLiteral("Attention! | Error : 75 - Path/File access error: ") +
+                     QDir::toNativeSeparators(f.dataPath() + QStringLiteral("01010101013.ACC")) +
+                     QStringLiteral(" is too large (107374182400 bytes; at most 1048576 are read); it was "
+                                    "not read; the other records were loaded")}));
+    QCOMPARE(f.ui().dataFolderBox->text(), f.dataPath());
+    QVERIFY(!splashVisible());
+    QCOMPARE(f.ui().mainWindow->cursor().shape(), Qt::ArrowCursor);
+#endif
+}
+
+void TestStartup::longLocationFiles_data()
+{
+    QTest::addColumn<QByteArray>("tail"); // after the quoted path
+    QTest::addColumn<int>("pathLength");  // 0: the data folder's path as it is
+    QTest::addColumn<bool>("valid");
+    const QByteArray megabyte(1 << 20, 'x');
+    QTest::newRow("a short path, then a megabyte of junk") << "\r\n" + megabyte << 0 << true;
+    QTest::newRow("a path of a megabyte") << QByteArray() << (1 << 20) << false;
+    QTest::newRow("a path one character longer than any folder path")
+        << QByteArray("\r\n") << int(kLongestFolderPath) + 1 << false;
+}
+
+void TestStartup::longLocationFiles()
+{
+    QFETCH(QByteArray, tail);
+    QFETCH(int, pathLength);
+    QFETCH(bool, valid);
+    MainWindowFixture f;
+    f.writeRecord(QStringLiteral("09132301855.ACC"), QStringLiteral("banana"), QStringLiteral("b"));
+    QFile loc(f.configPath());
+    QVERIFY(loc.open(QIODevice::WriteOnly));
+    const QByteArray path = f.dataPath().toUtf8();
+    loc.write('"' + path + QByteArray(qMax(0, pathLength - int(path.size())), 'a') + '"' + tail);
+    loc.close();
+
+    f.start();
+
+    if (valid) {
+        QCOMPARE(f.dialogs.log(), QStringList{QStringLiteral("Welcome! | ") + kWelcome});
+        QCOMPARE(f.ui().dataFolderBox->text(), f.dataPath());
+        QCOMPARE(f.ui().topicList->count(), 1);
+        return;
+    }
+    // Reported briefly; no folder is set and the reminder follows.
+    QCOMPARE(
+        f.dialogs.log(),
+        (QStringList{QStringLiteral("Attention! | Error : 76 - Path not found: the data location file ") +
+                         QDir::toNativeSeparators(f.configPath()) +
+                         QStringLiteral(" names a path longer than any folder path (over ") +
+                         QString::number(kLongestFolderPath) + QStringLiteral(" characters)"),
+                     QStringLiteral("Attention! | ") + kReminder}));
+    QCOMPARE(f.ui().dataFolderBox->text(), QString());
     QCOMPARE(f.ui().topicList->count(), 0);
 }
 

@@ -1,6 +1,7 @@
 // The copy process's file work without windows: atomic copies, folder identity.
 #include "copytool/CopyProcess.h"
 #include "platform/RunError.h"
+#include "support/FullDisk.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -96,6 +97,43 @@ private Q_SLOTS:
         QCOMPARE(QDir(to).entryList(QDir::Files | QDir::Hidden),
                  QStringList(QStringLiteral("01010101010.ACC")));
 #endif
+    }
+
+    void aCopyOntoAFullDiskLeavesTheTargetAsItWas_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<qint64>("bytesFree");
+        QTest::newRow("a small record, nothing free") << 200 << qint64(0);
+        QTest::newRow("a record of 7669 bytes, 4 KB free") << 7669 << qint64(4096);
+        QTest::newRow("a record of 300 KB, 64 KB free") << 300 * 1024 << qint64(64 * 1024);
+    }
+
+    void aCopyOntoAFullDiskLeavesTheTargetAsItWas()
+    {
+        QUENLARK_REQUIRE_FULL_DISK();
+        QFETCH(int, size);
+        QFETCH(qint64, bytesFree);
+        quenlark::test::FullDisk disk;
+        QVERIFY(disk.isValid());
+        const QString target = disk.path() + QStringLiteral("/backup/");
+        QVERIFY(QDir().mkpath(target));
+        const QString name = QStringLiteral("01010101010.ACC");
+        writeFile(from + name, QByteArray(size, 'n'));
+        writeFile(target + name, "the old record");
+        QVERIFY(disk.fill(bytesFree));
+        try {
+            copyMatchingFiles(from, target, FilePattern::records());
+            QFAIL("the copy must fail on a full disk");
+        } catch (const RunError& error) {
+            QCOMPARE(error.number(), 61);
+            QVERIFY2(error.description().startsWith(QStringLiteral("Disk full: ")),
+                     qPrintable(error.description()));
+        }
+        QCOMPARE(readFile(target + name), QByteArray("the old record"));
+        QCOMPARE(quenlark::test::FullDisk::namesIn(target), QStringList{name});
+        disk.release();
+        QCOMPARE(copyMatchingFiles(from, target, FilePattern::records()), 1);
+        QCOMPARE(readFile(target + name), QByteArray(size, 'n'));
     }
 
     void copiesStopAtAMissingDestination()

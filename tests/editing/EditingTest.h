@@ -31,6 +31,10 @@ private Q_SLOTS:
     void sameSecondSavesKeepEveryRecord();
     void flagChangeKeepsRecordWhenWriteFails();
     void flagChangeNeverOverwritesAnotherRecord();
+    void saveOnAFullDiskKeepsEveryRecord_data();
+    void saveOnAFullDiskKeepsEveryRecord();
+    void linkedRecordFilesAreNeverWrittenThrough_data();
+    void linkedRecordFilesAreNeverWrittenThrough();
 
     // DeleteClearTests.cpp
     void deleteWithNothingShown();

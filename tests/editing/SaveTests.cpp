@@ -5,12 +5,17 @@
 #include "platform/TopicListBox.h"
 #include "store/RecordFile.h"
 #include "store/TopicLine.h"
+#include "support/FullDisk.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace quenlark;
 using namespace quenlark::test;
@@ -328,4 +333,156 @@ void EditingTest::flagChangeNeverOverwritesAnotherRecord()
     QCOMPARE(f.readFile(other), otherBytes);
     QCOMPARE(f.ui().recordNumberBox->text(), mine);
     QVERIFY(pointerIsDefault(f));
+}
+
+namespace {
+
+// A body of a real record's size (7669 bytes as a file), in lines of ordinary words.
+QString longBody()
+{
+    const QString line =
+        QStringLiteral("Dear Ann, the cherries came in late this year but the pears are fine. ");
+    QString body;
+    while (body.size() < 7650)
+        body += line + QStringLiteral("\r\n");
+    return body.left(7648);
+}
+
+} // namespace
+
+void EditingTest::saveOnAFullDiskKeepsEveryRecord_data()
+{
+    QTest::addColumn<bool>("shown");  // false: a new record
+    QTest::addColumn<bool>("toggle"); // a change of flag
+    QTest::addColumn<qint64>("bytesFree");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("modify, nothing free") << true << false << qint64(0) << QStringLiteral("09132301855.ACC");
+    // The first 4096 bytes fit: the write fails part way through.
+    QTest::newRow("modify, 4 KB free") << true << false << qint64(4096) << QStringLiteral("09132301855.ACC");
+    QTest::newRow("flag change, nothing free")
+        << true << true << qint64(0) << QStringLiteral("09132301855.ACP");
+    QTest::newRow("flag change, 4 KB free")
+        << true << true << qint64(4096) << QStringLiteral("09132301855.ACP");
+    QTest::newRow("new record, nothing free")
+        << false << false << qint64(0) << QStringLiteral("09132301856.ACC");
+}
+
+void EditingTest::saveOnAFullDiskKeepsEveryRecord()
+{
+    QUENLARK_REQUIRE_FULL_DISK();
+    QFETCH(bool, shown);
+    QFETCH(bool, toggle);
+    QFETCH(qint64, bytesFree);
+    QFETCH(QString, target);
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    MainWindowFixture f(disk.path());
+    const QString mine = QStringLiteral("09132301855.ACC");
+    const QString other = QStringLiteral("01010101010.ACP");
+    startWith(f, {{mine, QStringLiteral("Letter to Ann"), longBody()},
+                  {other, QStringLiteral("Other"), QStringLiteral("other")}});
+    const QStringList files = f.fileNames();
+    const QByteArray mineBytes = f.readFile(mine);
+    const QByteArray otherBytes = f.readFile(other);
+    QCOMPARE(mineBytes.size(), 7669);
+    if (shown) {
+        QVERIFY(clickTopic(f, mine));
+        typeInto(f.ui().bodyBox, QStringLiteral("P.S. "));
+        if (toggle)
+            toggleFlag(f);
+        f.dialogs.answerYes();
+    } else {
+        typeInto(f.ui().subjectBox, QStringLiteral("New"));
+        typeInto(f.ui().bodyBox, QStringLiteral("a new record"));
+    }
+    QVERIFY(disk.fill(bytesFree));
+
+    clickButton(f.ui().saveRecordButton);
+
+    const QString error = QStringLiteral("Attention! | Error : 61 - Disk full: ") +
+                          QDir::toNativeSeparators(f.dataPath() + target) +
+                          QStringLiteral(" was not written and is unchanged");
+    QCOMPARE(f.dialogs.log(), shown ? (QStringList{kQuestion, error}) : (QStringList{error}));
+    // Every record as it was, nothing half-written, no temporary left behind.
+    QCOMPARE(FullDisk::namesIn(f.dataPath()), files);
+    QCOMPARE(f.readFile(mine), mineBytes);
+    QCOMPARE(f.readFile(other), otherBytes);
+    QCOMPARE(f.ui().recordNumberBox->text(), shown ? mine : QString());
+    QCOMPARE(sorted(listedNames(f)), files);
+    QVERIFY(pointerIsDefault(f));
+
+    // With room again the same save goes through.
+    disk.release();
+    f.dialogs.clear();
+    if (shown)
+        f.dialogs.answerYes();
+    clickButton(f.ui().saveRecordButton);
+    QCOMPARE(f.dialogs.log(), shown ? (QStringList{kQuestion}) : (QStringList{}));
+    QCOMPARE(f.ui().recordNumberBox->text(), target);
+    QVERIFY(f.readFile(target).contains("P.S. ") || !shown);
+    QCOMPARE(f.fileNames().contains(mine), !toggle);
+}
+
+void EditingTest::linkedRecordFilesAreNeverWrittenThrough_data()
+{
+    QTest::addColumn<bool>("symbolic"); // false: a hard link
+    QTest::addColumn<QString>("action");
+    for (bool symbolic : {true, false}) {
+        const char* kind = symbolic ? "symbolic link" : "hard link";
+        for (const char* action : {"modify", "flag change", "delete"})
+            QTest::addRow("%s, %s", kind, action) << symbolic << QString::fromLatin1(action);
+    }
+}
+
+void EditingTest::linkedRecordFilesAreNeverWrittenThrough()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links are made with POSIX calls");
+#else
+    QFETCH(bool, symbolic);
+    QFETCH(QString, action);
+    MainWindowFixture f;
+    // A file of the user's outside the data folder, and a record name that leads to it.
+    const QString outside = f.makeFolder(QStringLiteral("outside")) + QStringLiteral("letter.txt");
+    const QByteArray outsideBytes =
+        storedRecordBytes({QStringLiteral("Not a record"), QStringLiteral("keep me")});
+    {
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(outsideBytes) == outsideBytes.size());
+    }
+    const QString name = QStringLiteral("09132301855.ACC");
+    const QString linkPath = f.dataPath() + name;
+    if (symbolic)
+        QVERIFY(QFile::link(outside, linkPath));
+    else
+        QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(linkPath).constData()), 0);
+    startWith(f, {});
+    QVERIFY(clickTopic(f, name));
+    QCOMPARE(f.ui().bodyBox->text(), QStringLiteral("keep me"));
+
+    QString left = name;
+    if (action == u"delete") {
+        clickButton(f.ui().deleteTopicButton);
+        left.clear();
+    } else {
+        retype(f.ui().bodyBox, QStringLiteral("changed"));
+        if (action == u"flag change") {
+            toggleFlag(f);
+            left = QStringLiteral("09132301855.ACP");
+        }
+        f.dialogs.answerYes();
+        clickButton(f.ui().saveRecordButton);
+    }
+
+    QCOMPARE(f.dialogs.log(), action == u"delete" ? (QStringList{}) : (QStringList{kQuestion}));
+    QFile file(outside);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), outsideBytes);
+    QCOMPARE(f.fileNames(), left.isEmpty() ? (QStringList{}) : (QStringList{left}));
+    if (!left.isEmpty()) {
+        QVERIFY(!QFileInfo(f.dataPath() + left).isSymLink());
+        QCOMPARE(f.readFile(left),
+                 recordFileBytes(QStringLiteral("Not a record"), QStringLiteral("changed")));
+    }
+#endif
 }

@@ -4,6 +4,7 @@
 #include "platform/TextBoxes.h"
 #include "support/Fixture.h"
 #include "support/FolderLists.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -250,6 +251,38 @@ private Q_SLOTS:
         QVERIFY(f->ui().dataFolderBox->text().isEmpty());
         QVERIFY(c.locationWindow->isVisible());
         QVERIFY(!f->ui().mainWindow->isVisible());
+    }
+
+    void acceptOnAFullDiskKeepsTheLocationFile()
+    {
+        QUENLARK_REQUIRE_FULL_DISK();
+        FullDisk disk;
+        QVERIFY(disk.isValid());
+        f = std::make_unique<MainWindowFixture>(disk.path());
+        f->start();
+        f->dialogs.clear();
+        const QString first = f->makeFolder(QStringLiteral("first"));
+        const QString second = f->makeFolder(QStringLiteral("second"));
+        LocationControls& c = open();
+        c.folderList->setPath(first);
+        QTest::mouseClick(c.acceptLocationButton, Qt::LeftButton);
+        const QByteArray stored = locationBytes();
+        QCOMPARE(stored, '"' + first.toUtf8() + "\"\r\n");
+        QVERIFY(disk.fill(0));
+        f->dialogs.clear();
+
+        QTest::mouseClick(f->ui().dataLocationButton, Qt::LeftButton);
+        c.folderList->setPath(second);
+        QTest::mouseClick(c.acceptLocationButton, Qt::LeftButton);
+
+        QCOMPARE(f->dialogs.log(), QStringList(QStringLiteral("Attention! | Error : 61 - Disk full: ") +
+                                               QDir::toNativeSeparators(f->configPath()) +
+                                               QStringLiteral(" was not written and is unchanged")));
+        QCOMPARE(locationBytes(), stored);
+        QCOMPARE(FullDisk::namesIn(QFileInfo(f->configPath()).absolutePath()),
+                 QStringList{QStringLiteral("quenlark_data_location.dat")});
+        QVERIFY(c.locationWindow->isVisible());
+        f.reset();
     }
 
     void everyControlIsNamedForAScreenReader_data()

@@ -6,13 +6,19 @@
 #include "platform/FileListing.h"
 #include "platform/RunError.h"
 #include "platform/Text8Bit.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace quenlark;
+using quenlark::test::FullDisk;
 
 class TestPlatform : public QObject
 {
@@ -28,8 +34,15 @@ private Q_SLOTS:
     void filePattern();
     void listingTakesOrdinaryVisibleFilesOnly();
     void listingAMissingFolderFails();
+    void listingSkipsPipesDevicesAndLinksToThem();
+    void readingRefusesWhatIsNotAnOrdinaryFile_data();
+    void readingRefusesWhatIsNotAnOrdinaryFile();
+    void readingTheStartOfAFile();
     void atomicWriteReplacesWholeFile();
+    void atomicWriteReplacesALinkNotItsTarget();
     void failedWriteLeavesOldFileAndNoScratch();
+    void writeOnAFullDiskChangesNothing_data();
+    void writeOnAFullDiskChangesNothing();
     void readAndDeleteReportMissingFiles();
     void dataFolderKeepsItsPathWhenTheNewOneIsMissing();
     void errorMessageText();
@@ -48,6 +61,9 @@ void TestPlatform::textRoundTrip_data()
     QTest::newRow("outside the code page") << QStringLiteral("日本語 and Ελληνικά") << false;
     QTest::newRow("emoji") << QStringLiteral("note 😀 ok") << false;
     QTest::newRow("empty") << QString() << true;
+    // A text of its own that begins with the character a byte-order mark stands for.
+    QTest::newRow("begins with U+FEFF") << QStringLiteral("\uFEFFnote") << false;
+    QTest::newRow("begins with two U+FEFF") << QStringLiteral("\uFEFF\uFEFF") << false;
 }
 
 void TestPlatform::textRoundTrip()
@@ -169,6 +185,108 @@ void TestPlatform::listingAMissingFolderFails()
     }
 }
 
+namespace {
+
+// A folder with one of every kind of thing that is not an ordinary file, each under a
+// record name, beside an ordinary record and a link to one outside the folder.
+struct OddFolder
+{
+    QTemporaryDir root;
+    QString folder = root.path() + QStringLiteral("/data/");
+    QString outside = root.path() + QStringLiteral("/outside/");
+
+    bool make()
+    {
+        QDir(root.path()).mkpath(QStringLiteral("data/sub.ACC"));
+        QDir(root.path()).mkpath(QStringLiteral("outside/folder"));
+        bool ok = true;
+        const auto write = [&](const QString& path, const QByteArray& bytes) {
+            QFile f(path);
+            ok = ok && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        write(folder + QStringLiteral("plain.ACC"), "\"a\"\r\n\"b\"\r\n");
+        write(outside + QStringLiteral("file.txt"), "\"c\"\r\n\"d\"\r\n");
+#ifdef Q_OS_UNIX
+        ok = ok && ::mkfifo(QFile::encodeName(folder + QStringLiteral("pipe.ACC")).constData(), 0600) == 0;
+        ok = ok && ::mkfifo(QFile::encodeName(outside + QStringLiteral("pipe")).constData(), 0600) == 0;
+        ok = ok && QFile::link(outside + QStringLiteral("pipe"), folder + QStringLiteral("linkToPipe.ACC"));
+        ok = ok && QFile::link(QStringLiteral("/dev/urandom"), folder + QStringLiteral("linkToDevice.ACC"));
+        ok = ok &&
+             QFile::link(outside + QStringLiteral("folder"), folder + QStringLiteral("linkToFolder.ACC"));
+        ok = ok &&
+             QFile::link(outside + QStringLiteral("file.txt"), folder + QStringLiteral("linkToFile.ACC"));
+#endif
+        return ok;
+    }
+};
+
+} // namespace
+
+void TestPlatform::listingSkipsPipesDevicesAndLinksToThem()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("pipes and device links are made with POSIX calls");
+#endif
+    OddFolder odd;
+    QVERIFY(odd.make());
+    QStringList names = listFiles(odd.folder, FilePattern::records());
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("linkToFile.ACC"), QStringLiteral("plain.ACC")}));
+    QVERIFY(!anyFileMatches(odd.folder, FilePattern(QStringLiteral("*.ACCX"))));
+}
+
+void TestPlatform::readingRefusesWhatIsNotAnOrdinaryFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a pipe") << "pipe.ACC";
+    QTest::newRow("a link to a pipe") << "linkToPipe.ACC";
+    QTest::newRow("a link to a device") << "linkToDevice.ACC";
+    QTest::newRow("a link to a folder") << "linkToFolder.ACC";
+    QTest::newRow("a folder") << "sub.ACC";
+    QTest::newRow("a sparse file of 100 GB") << "huge.ACC";
+}
+
+void TestPlatform::readingRefusesWhatIsNotAnOrdinaryFile()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("pipes and device links are made with POSIX calls");
+#endif
+    QFETCH(QString, name);
+    OddFolder odd;
+    QVERIFY(odd.make());
+    QFile huge(odd.folder + QStringLiteral("huge.ACC"));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(Q_INT64_C(100) << 30));
+    huge.close();
+    // A pipe without a writer would block an ordinary open for good, a device would be
+    // read until the memory ran out, the sparse file would be allocated whole.
+    try {
+        readWholeFile(odd.folder + name);
+        QFAIL("the file must be refused");
+    } catch (const FileNotRead& e) {
+        QCOMPARE(e.number(), 75);
+        QVERIFY2(e.description().contains(QDir::toNativeSeparators(odd.folder + name)),
+                 qPrintable(e.description()));
+        QVERIFY2(e.description().endsWith(QStringLiteral("it was not read")), qPrintable(e.description()));
+    }
+    QCOMPARE(readWholeFile(odd.folder + QStringLiteral("linkToFile.ACC")), QByteArray("\"c\"\r\n\"d\"\r\n"));
+}
+
+void TestPlatform::readingTheStartOfAFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/long.dat");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QByteArray(1 << 20, 'a') + 'b') == (1 << 20) + 1);
+    f.close();
+    qint64 size = 0;
+    QCOMPARE(readFileStart(path, 10, &size), QByteArray(10, 'a'));
+    QCOMPARE(size, (1 << 20) + 1);
+    QCOMPARE(readFileStart(path, 2 << 20), QByteArray(1 << 20, 'a') + 'b');
+    // The whole file at exactly its size is read; one byte less is refused.
+    QCOMPARE(readWholeFile(path, (1 << 20) + 1).size(), (1 << 20) + 1);
+    QVERIFY_THROWS_EXCEPTION(FileNotRead, readWholeFile(path, 1 << 20));
+}
+
 void TestPlatform::atomicWriteReplacesWholeFile()
 {
     QTemporaryDir dir;
@@ -177,6 +295,34 @@ void TestPlatform::atomicWriteReplacesWholeFile()
     writeWholeFile(path, "short");
     QCOMPARE(readWholeFile(path), QByteArray("short"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("r.ACC")});
+}
+
+void TestPlatform::atomicWriteReplacesALinkNotItsTarget()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links are made with POSIX calls");
+#else
+    QTemporaryDir dir;
+    const QString outside = dir.path() + QStringLiteral("/outside.txt");
+    writeWholeFile(outside, "kept");
+    QVERIFY(QFile::link(outside, dir.path() + QStringLiteral("/soft.ACC")));
+    QCOMPARE(::link(QFile::encodeName(outside).constData(),
+                    QFile::encodeName(dir.path() + QStringLiteral("/hard.ACC")).constData()),
+             0);
+    for (const char* name : {"/soft.ACC", "/hard.ACC"}) {
+        const QString path = dir.path() + QLatin1String(name);
+        writeWholeFile(path, "new");
+        QCOMPARE(readWholeFile(path), QByteArray("new"));
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(readWholeFile(outside), QByteArray("kept"));
+    }
+    // Deleting a link removes the link alone.
+    deleteFile(dir.path() + QStringLiteral("/soft.ACC"));
+    QVERIFY(QFile::link(outside, dir.path() + QStringLiteral("/soft.ACC")));
+    deleteFile(dir.path() + QStringLiteral("/soft.ACC"));
+    QVERIFY(!QFileInfo(dir.path() + QStringLiteral("/soft.ACC")).isSymLink());
+    QCOMPARE(readWholeFile(outside), QByteArray("kept"));
+#endif
 }
 
 void TestPlatform::failedWriteLeavesOldFileAndNoScratch()
@@ -198,6 +344,53 @@ void TestPlatform::failedWriteLeavesOldFileAndNoScratch()
     } catch (const RunError& e) {
         QCOMPARE(e.number(), 76);
     }
+}
+
+void TestPlatform::writeOnAFullDiskChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("old"); // empty: no file before
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("bytesFree");
+    QTest::newRow("a small file replaced, nothing free")
+        << QByteArray(7669, 'o') << QByteArray(200, 'n') << qint64(0);
+    // The failure comes after the first 4096 bytes went in.
+    QTest::newRow("replaced, 4 KB free") << QByteArray(7669, 'o') << QByteArray(7669, 'n') << qint64(4096);
+    QTest::newRow("a new file, nothing free") << QByteArray() << QByteArray(100, 'n') << qint64(0);
+    QTest::newRow("a new large file, 8 KB free")
+        << QByteArray() << QByteArray(64 * 1024, 'n') << qint64(8192);
+}
+
+void TestPlatform::writeOnAFullDiskChangesNothing()
+{
+    QUENLARK_REQUIRE_FULL_DISK();
+    QFETCH(QByteArray, old);
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, bytesFree);
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    const QString folder = disk.path() + QStringLiteral("/data");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/09132301855.ACC");
+    if (!old.isEmpty())
+        writeWholeFile(path, old);
+    QVERIFY(disk.fill(bytesFree));
+    try {
+        writeWholeFile(path, bytes);
+        QFAIL("the write must fail on a full disk");
+    } catch (const RunError& e) {
+        QCOMPARE(e.number(), 61);
+        QCOMPARE(e.description(), QStringLiteral("Disk full: ") + QDir::toNativeSeparators(path) +
+                                      QStringLiteral(" was not written and is unchanged"));
+    }
+    const QStringList left = old.isEmpty() ? QStringList{} : QStringList{QStringLiteral("09132301855.ACC")};
+    QCOMPARE(FullDisk::namesIn(folder), left);
+    if (!old.isEmpty())
+        QCOMPARE(readWholeFile(path), old);
+    // With room again the same write goes through.
+    disk.release();
+    writeWholeFile(path, bytes);
+    QCOMPARE(readWholeFile(path), bytes);
+    QCOMPARE(FullDisk::namesIn(folder), QStringList{QStringLiteral("09132301855.ACC")});
 }
 
 void TestPlatform::readAndDeleteReportMissingFiles()

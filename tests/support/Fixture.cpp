@@ -9,7 +9,9 @@
 
 namespace quenlark::test {
 
-TempFolders::TempFolders()
+TempFolders::TempFolders(const QString& under)
+    : m_root(under.isEmpty() ? QDir::tempPath() + QStringLiteral("/quenlark-XXXXXX")
+                             : under + QStringLiteral("/quenlark-XXXXXX"))
 {
     QDir(m_root.path()).mkpath(QStringLiteral("data"));
     QDir(m_root.path()).mkpath(QStringLiteral("config"));
@@ -55,8 +57,8 @@ QStringList TempFolders::fileNames() const
     return names;
 }
 
-MainWindowFixture::MainWindowFixture()
-    : clock(QDateTime(QDate(2008, 9, 13), QTime(23, 1, 55))), dataFolder(dataPath()),
+MainWindowFixture::MainWindowFixture(const QString& under)
+    : TempFolders(under), clock(QDateTime(QDate(2008, 9, 13), QTime(23, 1, 55))), dataFolder(dataPath()),
       locationFile(configPath()), services{dialogs, dataFolder,   table,
                                            clock,   locationFile, [this] { ++endProgramCalls; }}
 {

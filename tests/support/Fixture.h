@@ -18,7 +18,9 @@ namespace quenlark::test {
 class TempFolders
 {
 public:
-    TempFolders();
+    // Inside 'under' when given (a file system of a test's choosing), else in the
+    // system's temporary folder.
+    explicit TempFolders(const QString& under = QString());
     // The data folder, ending with the separator.
     QString dataPath() const;
     QString configPath() const
@@ -46,7 +48,7 @@ private:
 class MainWindowFixture : public TempFolders
 {
 public:
-    MainWindowFixture();
+    explicit MainWindowFixture(const QString& under = QString());
     ~MainWindowFixture();
 
     // Writes the location file naming 'folderPath' (one quoted line).
