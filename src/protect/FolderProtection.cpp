@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <memory>
 #include <sodium.h>
 #include <vector>
@@ -365,29 +366,30 @@ bool anyEncryptedFile(const QString& folder)
 
 void finishInterruptedWork(const QString& folder)
 {
-    const QDir dir(folder);
-    const QDir::Filters kinds = QDir::Files | QDir::System | QDir::Hidden;
-    // A new encrypted file that never took its name: its plain record is still there.
-    for (const QString& name : dir.entryList({QLatin1Char('*') + kSealingSuffix}, kinds)) {
-        const QString sealedName = name.chopped(kSealingSuffix.size());
-        if (entryExists(folder + restoredName(sealedName)))
-            removeEntry(folder + name);
-        else if (!entryExists(folder + sealedName))
-            renameEntry(folder + name, folder + sealedName); // the only copy: keep it
-    }
-    // A plain file moved aside after its encrypted file was complete, or a restored file
-    // that never took its name while its encrypted file is still there: wiped and gone.
-    // A killed run may leave thousands, so they are wiped first and synced once.
+    const QStringList leftOvers =
+        QDir(folder).entryList({QLatin1Char('*') + kSealingSuffix, QLatin1Char('*') + kWipingSuffix,
+                                QLatin1Char('*') + kOpeningSuffix},
+                               QDir::Files | QDir::System | QDir::Hidden);
     QStringList wiped;
-    const auto wipeLeftOvers = [&](const QString& suffix, int lineLength) {
-        for (const QString& name : dir.entryList({QLatin1Char('*') + suffix}, kinds)) {
-            const QString plainName = name.chopped(suffix.size());
-            if (entryExists(folder + encryptedName(plainName)) && overwriteOwnFile(folder + name, lineLength))
-                wiped << folder + name;
+    for (const QString& name : leftOvers) {
+        const QString path = folder + name;
+        if (name.endsWith(kSealingSuffix)) {
+            // A new encrypted file that never took its name: its plain record is still there.
+            const QString sealedName = name.chopped(kSealingSuffix.size());
+            if (entryExists(folder + restoredName(sealedName)))
+                removeEntry(path);
+            else if (!entryExists(folder + sealedName))
+                renameEntry(path, folder + sealedName); // the only copy: keep it
+            continue;
         }
-    };
-    wipeLeftOvers(kWipingSuffix, 105);
-    wipeLeftOvers(kOpeningSuffix, 89);
+        // A plain file moved aside after its encrypted file was complete, or a restored
+        // file that never took its name while its encrypted file is still there: wiped and
+        // gone. A killed run may leave thousands, so they are wiped first and synced once.
+        const bool aside = name.endsWith(kWipingSuffix);
+        const QString plainName = name.chopped(aside ? kWipingSuffix.size() : kOpeningSuffix.size());
+        if (entryExists(folder + encryptedName(plainName)) && overwriteOwnFile(path, aside ? 105 : 89))
+            wiped << path;
+    }
     if (wiped.isEmpty())
         return;
     syncFolder(folder, wiped);

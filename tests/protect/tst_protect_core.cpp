@@ -114,6 +114,25 @@ private Q_SLOTS:
         QCOMPARE(get(QStringLiteral("a.EACC")), forged);
     }
 
+    // Files that pass the header check but each carry a salt of their own cost a key
+    // derivation each; a start stops deriving after a fixed number, and the rest stay
+    // encrypted, unchanged, for a later start.
+    void keyDerivationsPerStartAreCapped()
+    {
+        const RecordKey key(QStringLiteral("pw"), KeyDerivation::fresh());
+        const QByteArray sealed = key.seal("\"s\"\r\n\"b\"\r\n\"pw\"\r\n", QStringLiteral("a.ACC"));
+        for (int i = 0; i < 40; ++i) {
+            QByteArray forged = sealed;
+            forged[24] = char(i); // another salt
+            put(QStringLiteral("%1.EACC").arg(i, 2, 10, QLatin1Char('0')), forged);
+        }
+        const int derivations = RecordKey::derivationCount();
+        const RestoreOutcome outcome = restoreRecordFiles(folder(), QStringLiteral("pw"));
+        QCOMPARE(RecordKey::derivationCount() - derivations, 32);
+        QCOMPARE(outcome.locked, 40);
+        QCOMPARE(names().size(), 40);
+    }
+
     void encryptedNames_data()
     {
         QTest::addColumn<QString>("plain");
