@@ -37,9 +37,16 @@ RunError failure(const QString& path, int number, const QString& reason)
                     QStringLiteral("Path/File access error: ") + shown(path) + QStringLiteral(" (") + reason + u')');
 }
 
+// The platform's own form of a path: wide on Windows, the file-name encoding's bytes
+// elsewhere (a wide path would go through the C++ locale there).
 std::filesystem::path fsPath(const QString& path)
 {
+#ifdef Q_OS_WIN
     return std::filesystem::path(QDir::toNativeSeparators(path).toStdWString());
+#else
+    const QByteArray native = QFile::encodeName(path);
+    return std::filesystem::path(std::string(native.constData(), size_t(native.size())));
+#endif
 }
 
 #ifdef Q_OS_UNIX

@@ -112,7 +112,8 @@ private:
     // A new empty folder (ending with the separator).
     QString newFolder()
     {
-        const QString path = m_root.path() + QStringLiteral("/f%1/").arg(++m_folders);
+        // A name beyond ASCII, as a user's own folder may have.
+        const QString path = m_root.path() + QStringLiteral("/Données %1/").arg(++m_folders);
         QDir().mkpath(path);
         return path;
     }
