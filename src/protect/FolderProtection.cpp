@@ -85,12 +85,14 @@ template <typename Step> void quietly(Step&& step)
 // One record on its way to the encrypted form.
 struct Sealing
 {
+    QString name;
+    QByteArray plainDigest;
     QString plainPath;
     QString sealedPath;
     QString tempPath;
     QString wipePath;
     QByteArray digest;
-    enum class Stage { Writing, Named, MovedOut } stage = Stage::Writing;
+    enum class Stage { Writing, Named, MovedOut, Dropped } stage = Stage::Writing;
 };
 
 // After a failure: every record whose plain file is still under its name goes back to
@@ -108,6 +110,8 @@ void undoSealing(std::vector<Sealing>& run)
             break;
         case Sealing::Stage::MovedOut:
             quietly([&] { wipeAndDelete(s.wipePath, 105); });
+            break;
+        case Sealing::Stage::Dropped:
             break;
         }
     }
@@ -241,6 +245,7 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
                 outcome.leftAlone << name;
                 continue;
             }
+            const QByteArray plainDigest = digestOf(plain.bytes);
             plain.bytes += line;
             const QByteArray sealed = key.seal(plain.bytes, name);
             std::optional<QByteArray> check = key.open(sealed, name);
@@ -250,7 +255,7 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
             if (!good)
                 throw RunError(51, QStringLiteral("Internal error: an encrypted record did not open again"));
             const QString sealedPath = folder + encryptedName(name);
-            run.push_back({plainPath, sealedPath, sealedPath + kSealingSuffix, plainPath + kWipingSuffix,
+            run.push_back({name, plainDigest, plainPath, sealedPath, sealedPath + kSealingSuffix, plainPath + kWipingSuffix,
                            digestOf(sealed)});
             writeNewFile(run.back().tempPath, sealed);
         }
@@ -268,6 +273,21 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
         // 3. Only now each plain file leaves its name, and is overwritten where it lies.
         QStringList wiped;
         for (Sealing& s : run) {
+            // A record changed by another program (a sync tool) since step 1 keeps its
+            // newer text as its plain file; its encrypted file of the older text goes.
+            FileRead now = readOwnFile(s.plainPath, kLargestRecordBytes, true);
+            const bool same = now.kind == FileKind::Own && digestOf(now.bytes) == s.plainDigest;
+            wipeBytes(now.bytes);
+            if (now.kind == FileKind::Missing) { // removed since: the encrypted file keeps it
+                s.stage = Sealing::Stage::Dropped;
+                continue;
+            }
+            if (!same) {
+                removeEntry(s.sealedPath);
+                s.stage = Sealing::Stage::Dropped;
+                outcome.leftAlone << s.name;
+                continue;
+            }
             renameEntry(s.plainPath, s.wipePath);
             s.stage = Sealing::Stage::MovedOut;
             // False when something other than the file read in step 1 was put under the

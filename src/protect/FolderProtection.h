@@ -36,7 +36,8 @@ struct EncryptOutcome
 {
     // Record files left plain because they are not a plain file of their own (a link,
     // a file with a second name, something larger than any record): neither they nor
-    // what they point to were read, encrypted, wiped or removed.
+    // what they point to were read, encrypted, wiped or removed. Also a record changed
+    // by another program while the run went on: it keeps its newer text, unencrypted.
     QStringList leftAlone;
 };
 

@@ -66,8 +66,8 @@ void reportLeftAlone(MainContext& m, const QStringList& names)
     m.app.dialogs.message(
         m.ui.Form1,
         QStringLiteral("%1 record file(s) were NOT encrypted and were left exactly as they are, because each is a "
-                       "link to a file elsewhere, has a second name, or is too large to be a record: %2.  They stay "
-                       "in the topic list as plain records.")
+                       "link to a file elsewhere, has a second name, is too large to be a record, or was changed by "
+                       "another program meanwhile: %2.  They stay in the topic list as plain records.")
             .arg(names.size())
             .arg(someNames(names)),
         kAttention);

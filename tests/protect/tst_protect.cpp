@@ -312,8 +312,9 @@ private Q_SLOTS:
                  QStringList({kEnterPrompt, kConfirmPrompt,
                               QStringLiteral("Attention! | 1 record file(s) were NOT encrypted and were left exactly "
                                              "as they are, because each is a link to a file elsewhere, has a second "
-                                             "name, or is too large to be a record: 01020304056.ACC.  They stay in "
-                                             "the topic list as plain records."),
+                                             "name, is too large to be a record, or was changed by another program "
+                                             "meanwhile: 01020304056.ACC.  They stay in the topic list as plain "
+                                             "records."),
                               kComplete}));
         QCOMPARE(f->fileNames(), QStringList({"01020304056.ACC", "09132301855.EACC", kScratchFileName}));
 

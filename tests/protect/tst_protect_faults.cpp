@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -374,6 +375,31 @@ private Q_SLOTS:
         QVERIFY(QFile::rename(unflagged, flagged));
         QCOMPARE(startWithPassword(folder).restored, 3);
         verifyExactly(folder, records);
+    }
+
+    // Another program (a sync tool) saves a record while the run goes on: the newer text
+    // stays as the plain record, and no encrypted file of the older text remains.
+    void aRecordChangedMeanwhileKeepsItsNewerText()
+    {
+        const Records records = makeRecords(4);
+        const QString folder = fill(records);
+        const QStringList order = listFiles(folder, FilePattern::records());
+        const QByteArray newer = "\"changed elsewhere\"\r\n\"newer text\"\r\n";
+        int step = 0;
+        const EncryptOutcome outcome = encryptRecordFiles(folder, kPassword, [&] {
+            if (++step == 4) // the first record was read already
+                writeBytes(folder + order[0], newer);
+        });
+        QCOMPARE(outcome.leftAlone, QStringList{order[0]});
+        QCOMPARE(readBytes(folder + order[0]), newer);
+        QVERIFY(!QFileInfo::exists(folder + encryptedName(order[0])));
+        QCOMPARE(startWithPassword(folder).restored, 3);
+        Records expected = records;
+        for (auto& r : expected) {
+            if (r.first == order[0])
+                r.second = newer;
+        }
+        verifyExactly(folder, expected);
     }
 
     // Encrypted files made by this version and by the first format, checked in with the
