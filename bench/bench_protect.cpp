@@ -103,7 +103,8 @@ QUENLARK_BENCH(benchProtect, "protect: encrypt at exit and decrypt at start")
             qFatal("a restored record differs from the original");
     }
 
-    const QString sizeNote = QStringLiteral("%1 MB in %2 files").arg(double(bytes) / 1e6, 0, 'f', 1).arg(names.size());
+    const QString sizeNote =
+        QStringLiteral("%1 MB in %2 files").arg(double(bytes) / 1e6, 0, 'f', 1).arg(names.size());
     const double floorMs = env.add(median(QStringLiteral("durable_write_one_sync_ms"), durableMs,
                                           sizeNote + QStringLiteral(", one sync at the end")))
                                .medianMs;
@@ -121,7 +122,8 @@ QUENLARK_BENCH(benchProtect, "protect: encrypt at exit and decrypt at start")
                             .arg(sizeNote)
                             .arg(pairedRatio(atomicMs), 0, 'f', 2);
     const auto ratioNote = [&](bench::Figure& f, const std::vector<double>& ms, int keys) {
-        f.note = QStringLiteral("%1x the durable floor (median of paired ratios; %2x by medians), %3 key derivation(s)")
+        f.note = QStringLiteral(
+                     "%1x the durable floor (median of paired ratios; %2x by medians), %3 key derivation(s)")
                      .arg(pairedRatio(ms), 0, 'f', 2)
                      .arg(f.medianMs / floorMs, 0, 'f', 2)
                      .arg(keys);

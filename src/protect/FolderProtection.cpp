@@ -43,7 +43,8 @@ QByteArray digestOf(const QByteArray& bytes)
 {
     QByteArray digest(16, Qt::Uninitialized);
     crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), size_t(digest.size()),
-                       reinterpret_cast<const unsigned char*>(bytes.constData()), quint64(bytes.size()), nullptr, 0);
+                       reinterpret_cast<const unsigned char*>(bytes.constData()), quint64(bytes.size()),
+                       nullptr, 0);
     return digest;
 }
 
@@ -255,8 +256,8 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
             if (!good)
                 throw RunError(51, QStringLiteral("Internal error: an encrypted record did not open again"));
             const QString sealedPath = folder + encryptedName(name);
-            run.push_back({name, plainDigest, plainPath, sealedPath, sealedPath + kSealingSuffix, plainPath + kWipingSuffix,
-                           digestOf(sealed)});
+            run.push_back({name, plainDigest, plainPath, sealedPath, sealedPath + kSealingSuffix,
+                           plainPath + kWipingSuffix, digestOf(sealed)});
             writeNewFile(run.back().tempPath, sealed);
         }
         // 2. All of them on the disk, read back, then each given its name.
@@ -264,8 +265,8 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
         for (Sealing& s : run) {
             checkWritten(s.tempPath, s.digest, kLargestSealedBytes);
             if (entryExists(s.sealedPath))
-                throw RunError(RunError::FileAlreadyExists,
-                               QStringLiteral("File already exists: ") + QDir::toNativeSeparators(s.sealedPath));
+                throw RunError(RunError::FileAlreadyExists, QStringLiteral("File already exists: ") +
+                                                                QDir::toNativeSeparators(s.sealedPath));
             renameEntry(s.tempPath, s.sealedPath);
             s.stage = Sealing::Stage::Named;
         }
@@ -326,9 +327,8 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
             const QString sealedPath = folder + name;
             const QString record = restoredName(name);
             const FileRead sealed = readOwnFile(sealedPath, kLargestSealedBytes, false);
-            std::optional<QByteArray> plain = sealed.kind == FileKind::Own
-                                                  ? openRecord(sealed.bytes, keys, line, record)
-                                                  : std::nullopt;
+            std::optional<QByteArray> plain =
+                sealed.kind == FileKind::Own ? openRecord(sealed.bytes, keys, line, record) : std::nullopt;
             if (!plain) {
                 ++outcome.locked;
                 continue;

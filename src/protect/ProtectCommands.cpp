@@ -22,11 +22,11 @@ QString askNewPassword(MainContext& m)
 {
     Dialogs& d = m.app.dialogs;
     for (;;) {
-        QString first = d.input(m.ui.Form1, QStringLiteral("Please enter a password to use:"),
+        QString first = d.input(m.ui.mainWindow, QStringLiteral("Please enter a password to use:"),
                                 QStringLiteral("We need a password..."), Dialogs::Echo::Masked);
         if (first.isEmpty())
             return QString();
-        QString second = d.input(m.ui.Form1, QStringLiteral("Please confirm your password:"),
+        QString second = d.input(m.ui.mainWindow, QStringLiteral("Please confirm your password:"),
                                  QStringLiteral("Please confirm password..."), Dialogs::Echo::Masked);
         if (second.isEmpty()) {
             wipeText(first);
@@ -38,10 +38,10 @@ QString askNewPassword(MainContext& m)
             return first;
         wipeText(first);
         if (!same) {
-            d.message(m.ui.Form1, QStringLiteral("The passwords do not match.  Please try again..."),
+            d.message(m.ui.mainWindow, QStringLiteral("The passwords do not match.  Please try again..."),
                       QStringLiteral("Attention"));
         } else {
-            d.message(m.ui.Form1,
+            d.message(m.ui.mainWindow,
                       QStringLiteral(
                           "Quotation marks are not allowed in a password.  Please enter a new password."),
                       QStringLiteral("Attention."));
@@ -64,10 +64,11 @@ void reportLeftAlone(MainContext& m, const QStringList& names)
     if (names.isEmpty())
         return;
     m.app.dialogs.message(
-        m.ui.Form1,
-        QStringLiteral("%1 record file(s) were NOT encrypted and were left exactly as they are, because each is a "
-                       "link to a file elsewhere, has a second name, is too large to be a record, or was changed by "
-                       "another program meanwhile: %2.  They stay in the topic list as plain records.")
+        m.ui.mainWindow,
+        QStringLiteral(
+            "%1 record file(s) were NOT encrypted and were left exactly as they are, because each is a "
+            "link to a file elsewhere, has a second name, is too large to be a record, or was changed by "
+            "another program meanwhile: %2.  They stay in the topic list as plain records.")
             .arg(names.size())
             .arg(someNames(names)),
         kAttention);
@@ -79,29 +80,29 @@ void EncryptAndExit(MainContext& m)
 {
     QString password = askNewPassword(m);
     if (password.isEmpty()) {
-        m.app.dialogs.message(m.ui.Form1,
+        m.app.dialogs.message(m.ui.mainWindow,
                               QStringLiteral("The data files were not encrypted....program ending...."),
                               kAttention);
         m.app.endProgram();
         return;
     }
     EncryptOutcome outcome;
-    const bool done = runTrapped(m.app.dialogs, m.ui.Form1, [&] {
-        BusyPointer busy(m.ui.Form1);
-        ProgressCounter progress(m.ui.BCHCProgress1);
+    const bool done = runTrapped(m.app.dialogs, m.ui.mainWindow, [&] {
+        BusyPointer busy(m.ui.mainWindow);
+        ProgressCounter progress(m.ui.progressBar);
         outcome = encryptRecordFiles(m.app.dataFolder.path(), password, [&progress] { progress.step(); });
     });
     wipeText(password);
     if (!done) {
         // The program stays open so the user can act; the topic list shows what is
         // still plain.
-        m.ui.BCHCProgress1->setPosition(0);
-        runTrapped(m.app.dialogs, m.ui.Form1, [&] { ReloadRecords(m); });
+        m.ui.progressBar->setPosition(0);
+        runTrapped(m.app.dialogs, m.ui.mainWindow, [&] { ReloadRecords(m); });
         return;
     }
     reportLeftAlone(m, outcome.leftAlone);
     m.app.dialogs.message(
-        m.ui.Form1,
+        m.ui.mainWindow,
         QStringLiteral("The encryption process is now complete!  The program will now exit.  Click OK."),
         kAttention);
     m.app.endProgram();
@@ -113,18 +114,19 @@ QString DecryptAtStart(MainContext& m, const QString& folderPath, const std::fun
         folderPath.isEmpty() ? m.app.dataFolder.path() : DataFolder::withTrailingSeparator(folderPath);
     finishInterruptedWork(folder);
     if (!removeStaleScratchFile(folder)) {
-        m.app.dialogs.message(m.ui.Form1,
-                              QStringLiteral("The file ") + kScratchFileName +
-                                  QStringLiteral(" in the data folder is a link or not a plain file of its own, "
-                                                 "so it was left as it is."),
-                              kAttention);
+        m.app.dialogs.message(
+            m.ui.mainWindow,
+            QStringLiteral("The file ") + kScratchFileName +
+                QStringLiteral(" in the data folder is a link or not a plain file of its own, "
+                               "so it was left as it is."),
+            kAttention);
     }
     if (!anyEncryptedFile(folder))
         return QString();
-    const QString answer = m.app.dialogs.input(m.ui.Form1, QStringLiteral("Please enter your password:"),
+    const QString answer = m.app.dialogs.input(m.ui.mainWindow, QStringLiteral("Please enter your password:"),
                                                QStringLiteral("Password needed."), Dialogs::Echo::Masked);
     if (answer.isEmpty()) {
-        m.app.dialogs.message(m.ui.Form1,
+        m.app.dialogs.message(m.ui.mainWindow,
                               QStringLiteral("No password was entered.  The encrypted files will NOT be "
                                              "decrypted.  Click OK and then wait."),
                               kAttention);
@@ -133,10 +135,11 @@ QString DecryptAtStart(MainContext& m, const QString& folderPath, const std::fun
     const RestoreOutcome outcome = restoreRecordFiles(folder, answer);
     if (!answer.isEmpty() && outcome.locked > 0) {
         m.app.dialogs.message(
-            m.ui.Form1,
-            QStringLiteral("%1 encrypted record file(s) stayed encrypted: this password does not open them, or they "
-                           "are damaged, renamed, or another record stands under their name.  They are unchanged "
-                           "on disk.")
+            m.ui.mainWindow,
+            QStringLiteral(
+                "%1 encrypted record file(s) stayed encrypted: this password does not open them, or they "
+                "are damaged, renamed, or another record stands under their name.  They are unchanged "
+                "on disk.")
                 .arg(outcome.locked),
             kAttention);
     }

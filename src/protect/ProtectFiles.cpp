@@ -33,8 +33,8 @@ RunError failure(const QString& path, int number, const QString& reason)
         return RunError(61, QStringLiteral("Disk full: ") + shown(path));
     if (number == EACCES || number == EPERM)
         return RunError::permissionDenied(path);
-    return RunError(RunError::PathFileAccessError,
-                    QStringLiteral("Path/File access error: ") + shown(path) + QStringLiteral(" (") + reason + u')');
+    return RunError(RunError::PathFileAccessError, QStringLiteral("Path/File access error: ") + shown(path) +
+                                                       QStringLiteral(" (") + reason + u')');
 }
 
 // The platform's own form of a path: wide on Windows, the file-name encoding's bytes
@@ -117,7 +117,9 @@ FileRead readOwnFile(const QString& path, qint64 maxBytes, bool oneNameOnly)
         }
         throw failure(path);
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd.get(), &st) != 0)
         throw failure(path);
     if (!S_ISREG(st.st_mode) || (oneNameOnly && st.st_nlink != 1)) {
@@ -193,7 +195,9 @@ bool overwriteOwnFile(const QString& path, int lineLength)
             return false;
         throw failure(path);
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd.get(), &st) != 0)
         throw failure(path);
     if (!S_ISREG(st.st_mode) || st.st_nlink != 1)

@@ -127,8 +127,8 @@ QByteArray RecordKey::seal(const QByteArray& plain, const QString& record) const
     const QByteArray ad = associatedData(p, record);
     unsigned long long sealedBytes = 0;
     crypto_aead_xchacha20poly1305_ietf_encrypt(p + kHeaderBytes, &sealedBytes, bytesOf(plain),
-                                               quint64(plain.size()), bytesOf(ad), quint64(ad.size()), nullptr,
-                                               p + kNonceAt, m_key.data());
+                                               quint64(plain.size()), bytesOf(ad), quint64(ad.size()),
+                                               nullptr, p + kNonceAt, m_key.data());
     return out;
 }
 

@@ -32,9 +32,10 @@ const QString kNoPassword = QStringLiteral("Attention! | No password was entered
                                            "NOT be decrypted.  Click OK and then wait.");
 QString lockedMessage(int count)
 {
-    return QStringLiteral("Attention! | %1 encrypted record file(s) stayed encrypted: this password does not open "
-                          "them, or they are damaged, renamed, or another record stands under their name.  They "
-                          "are unchanged on disk.")
+    return QStringLiteral(
+               "Attention! | %1 encrypted record file(s) stayed encrypted: this password does not open "
+               "them, or they are damaged, renamed, or another record stands under their name.  They "
+               "are unchanged on disk.")
         .arg(count);
 }
 const QString kWelcome =
@@ -82,7 +83,7 @@ private:
     {
         for (const QString& a : answers)
             f->dialogs.answerInput(a);
-        QTest::mouseClick(f->ui().BCHCButton9, Qt::LeftButton);
+        QTest::mouseClick(f->ui().encryptThenExitButton, Qt::LeftButton);
         QCOMPARE(f->dialogs.pendingAnswers(), 0);
     }
     void restart(const QString& answer)
@@ -129,7 +130,7 @@ private Q_SLOTS:
         verifyEveryInputMasked();
         QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.ACC", "11223344557.ACC"}));
         verifyPlainRecords(kRecords);
-        QCOMPARE(f->ui().List1->count(), 3);
+        QCOMPARE(f->ui().topicList->count(), 3);
         QVERIFY(!visibleSplash());
     }
 
@@ -164,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(f->fileNames(), encrypted);
         for (int i = 0; i < encrypted.size(); ++i)
             QCOMPARE(f->readFile(encrypted[i]), before[i]);
-        QCOMPARE(f->ui().List1->count(), 0);
+        QCOMPARE(f->ui().topicList->count(), 0);
     }
 
     void twoRunsUnderTwoPasswords()
@@ -183,7 +184,7 @@ private Q_SLOTS:
         restart(QStringLiteral("alpha"));
         QCOMPARE(f->dialogs.log(), QStringList({kStartPrompt, lockedMessage(1)}));
         QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.ACC", "11223344557.EACC"}));
-        QCOMPARE(f->ui().List1->count(), 2);
+        QCOMPARE(f->ui().topicList->count(), 2);
         restart(QStringLiteral("beta"));
         QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.ACC", "11223344557.ACC"}));
         verifyPlainRecords(kRecords);
@@ -245,7 +246,7 @@ private Q_SLOTS:
         QCOMPARE(f->dialogs.log(), QStringList({kStartPrompt, lockedMessage(1)}));
         QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.EACC", "11223344557.ACC"}));
         QCOMPARE(f->readFile(QStringLiteral("09132301855.EACC")), changed);
-        QCOMPARE(f->ui().List1->count(), 2);
+        QCOMPARE(f->ui().topicList->count(), 2);
     }
 
     void aStaleScratchFileIsRemovedAtStart()
@@ -267,7 +268,7 @@ private Q_SLOTS:
         const QStringList order = listFiles(f->dataPath(), FilePattern::records());
         const QString blocked = encryptedName(order[1]);
         const QMetaObject::Connection blocking =
-            QObject::connect(f->ui().BCHCProgress1, &QProgressBar::valueChanged, [&](int position) {
+            QObject::connect(f->ui().progressBar, &QProgressBar::valueChanged, [&](int position) {
                 if (position == 2)
                     QDir().mkpath(f->dataPath() + blocked);
             });
@@ -277,10 +278,10 @@ private Q_SLOTS:
         QCOMPARE(log.size(), 3);
         QVERIFY2(log[2].startsWith(QStringLiteral("Attention! | Error : ")), qPrintable(log[2]));
         QCOMPARE(f->endProgramCalls, 0);
-        QVERIFY(f->ui().Form1->cursor().shape() != Qt::WaitCursor);
+        QVERIFY(f->ui().mainWindow->cursor().shape() != Qt::WaitCursor);
         QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.ACC", "11223344557.ACC"}));
         verifyPlainRecords(kRecords);
-        QCOMPARE(f->ui().List1->count(), 3); // the list shows what is still plain
+        QCOMPARE(f->ui().topicList->count(), 3); // the list shows what is still plain
 
         QVERIFY(QDir(f->dataPath() + blocked).removeRecursively());
         f->dialogs.clear();
@@ -305,23 +306,26 @@ private Q_SLOTS:
         out.close();
         QVERIFY(QFile::link(outside, f->dataPath() + kScratchFileName));
         QVERIFY(::link(QFile::encodeName(outside).constData(),
-                       QFile::encodeName(f->dataPath() + QStringLiteral("01020304056.ACC")).constData()) == 0);
+                       QFile::encodeName(f->dataPath() + QStringLiteral("01020304056.ACC")).constData()) ==
+                0);
 
         clickEncrypt({"pw", "pw"});
         QCOMPARE(f->dialogs.log(),
-                 QStringList({kEnterPrompt, kConfirmPrompt,
-                              QStringLiteral("Attention! | 1 record file(s) were NOT encrypted and were left exactly "
-                                             "as they are, because each is a link to a file elsewhere, has a second "
-                                             "name, is too large to be a record, or was changed by another program "
-                                             "meanwhile: 01020304056.ACC.  They stay in the topic list as plain "
-                                             "records."),
-                              kComplete}));
+                 QStringList(
+                     {kEnterPrompt, kConfirmPrompt,
+                      QStringLiteral("Attention! | 1 record file(s) were NOT encrypted and were left exactly "
+                                     "as they are, because each is a link to a file elsewhere, has a second "
+                                     "name, is too large to be a record, or was changed by another program "
+                                     "meanwhile: 01020304056.ACC.  They stay in the topic list as plain "
+                                     "records."),
+                      kComplete}));
         QCOMPARE(f->fileNames(), QStringList({"01020304056.ACC", "09132301855.EACC", kScratchFileName}));
 
         restart(QStringLiteral("pw"));
         QCOMPARE(f->dialogs.log(),
-                 QStringList({QStringLiteral("Attention! | The file thetempfilething.txt in the data folder is a link "
-                                             "or not a plain file of its own, so it was left as it is."),
+                 QStringList({QStringLiteral(
+                                  "Attention! | The file thetempfilething.txt in the data folder is a link "
+                                  "or not a plain file of its own, so it was left as it is."),
                               kStartPrompt}));
         QVERIFY(QFileInfo(f->dataPath() + kScratchFileName).isSymLink());
         QCOMPARE(f->readFile(QStringLiteral("01020304056.ACC")), precious);

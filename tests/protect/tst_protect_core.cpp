@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 using namespace quenlark;
 
 class TestProtectCore : public QObject
@@ -77,7 +76,8 @@ private Q_SLOTS:
     {
         QFETCH(int, at);
         const RecordKey key(QStringLiteral("pw"), KeyDerivation::fresh());
-        QByteArray sealed = key.seal(QByteArray("\"Subject\"\r\n\"A body long enough\"\r\n"), QStringLiteral("a.ACC"));
+        QByteArray sealed =
+            key.seal(QByteArray("\"Subject\"\r\n\"A body long enough\"\r\n"), QStringLiteral("a.ACC"));
         const int i = at < 0 ? int(sealed.size()) - 1 : at;
         sealed[i] = char(sealed[i] ^ 0x01);
         QVERIFY(!key.open(sealed, QStringLiteral("a.ACC")));
@@ -97,10 +97,10 @@ private Q_SLOTS:
             }
             return forged;
         };
-        QVERIFY(sealedDerivation(withLimits(2, quint64(64) << 20))); // what the program writes
-        QVERIFY(!sealedDerivation(withLimits(16, quint64(1) << 30))); // the former maximum
+        QVERIFY(sealedDerivation(withLimits(2, quint64(64) << 20)));   // what the program writes
+        QVERIFY(!sealedDerivation(withLimits(16, quint64(1) << 30)));  // the former maximum
         QVERIFY(!sealedDerivation(withLimits(3, quint64(256) << 20))); // stronger, never written
-        QVERIFY(!sealedDerivation(withLimits(2, quint64(1) << 40)));  // 1 TiB of memory
+        QVERIFY(!sealedDerivation(withLimits(2, quint64(1) << 40)));   // 1 TiB of memory
         QVERIFY(!sealedDerivation(withLimits(0, quint64(64) << 20)));
         QVERIFY(!sealedDerivation(QByteArray("\"plain\"\r\n\"record\"\r\n")));
 

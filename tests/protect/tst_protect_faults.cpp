@@ -125,7 +125,10 @@ private:
             writeBytes(folder + name, bytes);
         return folder;
     }
-    QString worker() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/protect_worker"); }
+    QString worker() const
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/protect_worker");
+    }
 
     // How far a run has come, read from what is on disk: encrypting goes through new
     // files under temporary names, then their own names, then plain files moved aside,
@@ -251,15 +254,34 @@ private Q_SLOTS:
             const QByteArray wiped = QByteArray(105, 'x') + "\r\n";
             for (const QChar c : layout[i]) {
                 switch (c.toLatin1()) {
-                case 'P': writeBytes(folder + plain, bytes); break;
-                case 'E': writeBytes(folder + sealed, sealedBytes); break;
-                case 'T': writeBytes(folder + sealed + ".qlkseal", sealedBytes); break;
-                case 't': writeBytes(folder + sealed + ".qlkseal", sealedBytes.left(70)); break;
-                case 'W': writeBytes(folder + plain + ".qlkwipe", bytes); break;
-                case 'w': writeBytes(folder + plain + ".qlkwipe", wiped + bytes.mid(wiped.size())); break;
-                case 'X': writeBytes(folder + plain + ".qlkwipe", wiped.repeated(int(bytes.size() / 107) + 1).left(bytes.size())); break;
-                case 'O': writeBytes(folder + plain + ".qlkopen", bytes); break;
-                case 'o': writeBytes(folder + plain + ".qlkopen", bytes.left(5)); break;
+                case 'P':
+                    writeBytes(folder + plain, bytes);
+                    break;
+                case 'E':
+                    writeBytes(folder + sealed, sealedBytes);
+                    break;
+                case 'T':
+                    writeBytes(folder + sealed + ".qlkseal", sealedBytes);
+                    break;
+                case 't':
+                    writeBytes(folder + sealed + ".qlkseal", sealedBytes.left(70));
+                    break;
+                case 'W':
+                    writeBytes(folder + plain + ".qlkwipe", bytes);
+                    break;
+                case 'w':
+                    writeBytes(folder + plain + ".qlkwipe", wiped + bytes.mid(wiped.size()));
+                    break;
+                case 'X':
+                    writeBytes(folder + plain + ".qlkwipe",
+                               wiped.repeated(int(bytes.size() / 107) + 1).left(bytes.size()));
+                    break;
+                case 'O':
+                    writeBytes(folder + plain + ".qlkopen", bytes);
+                    break;
+                case 'o':
+                    writeBytes(folder + plain + ".qlkopen", bytes.left(5));
+                    break;
                 }
             }
         }
@@ -267,7 +289,8 @@ private Q_SLOTS:
         // record is lost or listed twice.
         finishInterruptedWork(folder);
         for (const QString& name : entries(folder))
-            QVERIFY2(FilePattern::records().matches(name) || encryptedPattern().matches(name), qPrintable(name));
+            QVERIFY2(FilePattern::records().matches(name) || encryptedPattern().matches(name),
+                     qPrintable(name));
 
         const RestoreOutcome outcome = startWithPassword(folder);
         QCOMPARE(outcome.locked, 0);
@@ -301,7 +324,7 @@ private Q_SLOTS:
         const QString elsewhere = newFolder() + QStringLiteral("precious.txt");
         const QByteArray precious = "\"not a record of this folder\"\r\n\"keep me\"\r\n";
         writeBytes(elsewhere, precious);
-        const Records own = {{QStringLiteral("01022315304.ACC"), "\"own\"\r\n\"record\"\r\n"}};
+        const Records own = {{ QStringLiteral("01022315304.ACC"), "\"own\"\r\n\"record\"\r\n" }};
         const QString folder = fill(own);
         encryptRecordFiles(folder, kPassword, {}); // the own record is encrypted: a left-over's companion
         QVERIFY(hard ? makeHardLink(elsewhere, folder + name) : makeSymLink(elsewhere, folder + name));
@@ -418,7 +441,8 @@ private Q_SLOTS:
         Records expected;
         for (const QString& name : QDir(data + made).entryList(QDir::Files, QDir::Name)) {
             QVERIFY(QFile::copy(data + made + u'/' + name, folder + name));
-            expected.append({restoredName(name), readBytes(data + QStringLiteral("plain/") + restoredName(name))});
+            expected.append(
+                {restoredName(name), readBytes(data + QStringLiteral("plain/") + restoredName(name))});
         }
         QCOMPARE(expected.size(), 2);
         QCOMPARE(restoreRecordFiles(folder, QStringLiteral("wrong password")).locked, 2);
