@@ -1,16 +1,20 @@
-// Encrypting the data folder at exit and restoring it at the next start, beside writing
-// the same files atomically (the floor for any change that keeps every file whole).
+// Encrypting the data folder at exit and restoring it at the next start, beside two
+// floors: writing the same files and making them durable with one sync at the end (what
+// any kill-safe encryption must at least do), and writing them one atomic file at a
+// time (a sync per file).
 #include "Bench.h"
 #include "BenchApp.h"
 
 #include "platform/FileAccess.h"
 #include "platform/FileListing.h"
 #include "protect/FolderProtection.h"
+#include "protect/ProtectFiles.h"
 #include "protect/ProtectCommands.h"
 #include "protect/SealedRecord.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -39,6 +43,8 @@ QUENLARK_BENCH(benchProtect, "protect: encrypt at exit and decrypt at start")
     QTemporaryDir scratch;
     const QString folder = bench::copyCorpus(env, scratch.path() + QStringLiteral("/protect"));
     const QString copies = bench::copyCorpus(env, scratch.path() + QStringLiteral("/atomic"));
+    const QString durable = scratch.path() + QStringLiteral("/durable/");
+    QDir().mkpath(durable);
     const QStringList names = listFiles(folder, FilePattern::records());
     std::vector<QByteArray> contents;
     qint64 bytes = 0;
@@ -49,10 +55,23 @@ QUENLARK_BENCH(benchProtect, "protect: encrypt at exit and decrypt at start")
 
     bench::BenchApp app(folder);
     const QString password = QStringLiteral("correct horse battery staple");
-    std::vector<double> atomicMs, encryptMs, decryptMs;
+    std::vector<double> durableMs, atomicMs, encryptMs, decryptMs;
     int encryptKeys = 0, decryptKeys = 0;
     // No warm-up run: the disk's syncs, not the caches, set the pace here.
     for (int run = 0; run < env.runs; ++run) {
+        for (const QString& name : QDir(durable).entryList(QDir::Files))
+            QFile::remove(durable + name);
+        syncFolder(durable, {});
+        const double floor = timed([&] {
+            QStringList written;
+            for (size_t i = 0; i < contents.size(); ++i) {
+                QFile file(durable + names[int(i)]);
+                if (!file.open(QIODevice::WriteOnly) || file.write(contents[i]) != contents[i].size())
+                    qFatal("could not write the floor's files");
+                written << file.fileName();
+            }
+            syncFolder(durable, written);
+        });
         const double atomic = timed([&] {
             for (size_t i = 0; i < contents.size(); ++i)
                 writeWholeFile(copies + names[int(i)], contents[i]);
@@ -74,6 +93,7 @@ QUENLARK_BENCH(benchProtect, "protect: encrypt at exit and decrypt at start")
         decryptKeys = RecordKey::derivationCount() - before;
         if (listFiles(folder, FilePattern::records()).size() != names.size() || anyEncryptedFile(folder))
             qFatal("decryption did not restore every record");
+        durableMs.push_back(floor);
         atomicMs.push_back(atomic);
         encryptMs.push_back(encrypt);
         decryptMs.push_back(decrypt);
@@ -83,20 +103,29 @@ QUENLARK_BENCH(benchProtect, "protect: encrypt at exit and decrypt at start")
             qFatal("a restored record differs from the original");
     }
 
-    const bench::Figure& base = env.add(
-        median(QStringLiteral("atomic_write_same_files_ms"), atomicMs,
-               QStringLiteral("%1 MB in %2 files").arg(double(bytes) / 1e6, 0, 'f', 1).arg(names.size())));
-    const double baseMs = base.medianMs;
+    const QString sizeNote =
+        QStringLiteral("%1 MB in %2 files").arg(double(bytes) / 1e6, 0, 'f', 1).arg(names.size());
+    const double floorMs = env.add(median(QStringLiteral("durable_write_one_sync_ms"), durableMs,
+                                          sizeNote + QStringLiteral(", one sync at the end")))
+                               .medianMs;
+    bench::Figure& atomicFigure = env.add(median(QStringLiteral("atomic_write_same_files_ms"), atomicMs, {}));
     // The disk is shared and its pace swings between runs; the ratio within each run,
-    // where both ran back to back, says more than the ratio of the medians.
-    const auto ratioNote = [&](bench::Figure& f, const std::vector<double>& ms, int keys) {
+    // where all ran back to back, says more than the ratio of the medians.
+    const auto pairedRatio = [&](const std::vector<double>& ms) {
         std::vector<double> ratios;
         for (size_t i = 0; i < ms.size(); ++i)
-            ratios.push_back(ms[i] / atomicMs[i]);
+            ratios.push_back(ms[i] / durableMs[i]);
         std::sort(ratios.begin(), ratios.end());
-        f.note = QStringLiteral("%1x atomic writes (median of per-run ratios %2x), %3 key derivation(s)")
-                     .arg(f.medianMs / baseMs, 0, 'f', 2)
-                     .arg(ratios[ratios.size() / 2], 0, 'f', 2)
+        return ratios[ratios.size() / 2];
+    };
+    atomicFigure.note = QStringLiteral("%1 atomically, a sync per file; %2x the durable floor (paired)")
+                            .arg(sizeNote)
+                            .arg(pairedRatio(atomicMs), 0, 'f', 2);
+    const auto ratioNote = [&](bench::Figure& f, const std::vector<double>& ms, int keys) {
+        f.note = QStringLiteral(
+                     "%1x the durable floor (median of paired ratios; %2x by medians), %3 key derivation(s)")
+                     .arg(pairedRatio(ms), 0, 'f', 2)
+                     .arg(f.medianMs / floorMs, 0, 'f', 2)
                      .arg(keys);
     };
     ratioNote(env.add(median(QStringLiteral("encrypt_then_exit_ms"), encryptMs, {})), encryptMs, encryptKeys);

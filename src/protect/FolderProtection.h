@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace quenlark {
@@ -21,32 +22,66 @@ FilePattern encryptedPattern();
 // decrypts in memory; a copy left behind is wiped and removed at start.
 inline const QString kScratchFileName = QStringLiteral("thetempfilething.txt");
 
+// The largest record file encryption takes on: far above the largest record the program
+// writes (two fields of 30000 characters), so only a planted or damaged file is refused.
+constexpr qint64 kLargestRecordBytes = 8 << 20;
+
 // Overwrites a file in place, on purpose, with lines of 'lineLength' times "x" and CR LF
-// over its whole length, forces that to the disk, then deletes the file. Throws RunError.
-void wipeAndDelete(const QString& path, int lineLength);
+// over its whole length, forces that to the disk, then deletes the file. Only a regular
+// file with one name is touched: a link, or a file that has a second name elsewhere, is
+// left alone and false returned. Throws RunError.
+bool wipeAndDelete(const QString& path, int lineLength);
+
+struct EncryptOutcome
+{
+    // Record files left plain because they are not a plain file of their own (a link,
+    // a file with a second name, something larger than any record): neither they nor
+    // what they point to were read, encrypted, wiped or removed. Also a record changed
+    // by another program while the run went on: it keeps its newer text, unencrypted.
+    QStringList leftAlone;
+};
 
 // Encrypts every record file of 'folder' (ending with the separator) under 'password'.
-// One key is derived for the run. Each encrypted file is written atomically, read back
-// and checked to open to the record's bytes before the plain file is wiped and deleted.
-// 'beforeEach' runs before each file (the progress bar). Throws RunError at the first
-// failure; every record is then either its plain file or its checked encrypted file.
-// Refuses (RunError 58) before touching anything when an encrypted file of the same
-// name is already there, so an older encrypted record is never overwritten.
-void encryptRecordFiles(const QString& folder, const QString& password,
-                        const std::function<void()>& beforeEach);
+// One key is derived for the run. The order of steps (see docs/ARCHITECTURE.md) makes it
+// safe to kill at any instant: every encrypted file is complete, checked and on the disk
+// under its own name before any plain file leaves its name, and a plain file is moved
+// to a recognisable name before it is wiped and removed; what a killed run leaves is
+// finished by finishInterruptedWork(). 'beforeEach' runs before each file (the progress
+// bar). Throws RunError at the first failure, after undoing the run's encrypted files
+// of records still plain, so that every record is either its plain file or its
+// encrypted file. Refuses (RunError 58) before touching anything when an encrypted file
+// of the same name is already there, so an older encrypted record is never overwritten.
+EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password,
+                                  const std::function<void()>& beforeEach);
+
+struct RestoreOutcome
+{
+    int restored = 0; // records brought back (or found already back) under their names
+    int locked = 0;   // encrypted files left as they were
+};
 
 // Restores every encrypted record file of 'folder' that 'password' opens, byte for byte
-// under its old name, and deletes the encrypted file once the plain one is written and
-// checked. One key is derived per distinct salt found. A file the password does not
-// open, that was changed, or whose plain name is taken by a record of other content
-// stays encrypted, and nothing is reported for it. An empty password opens nothing.
-// Returns how many records were restored. Throws RunError on a file failure.
-int restoreRecordFiles(const QString& folder, const QString& password);
+// under its old name, and deletes the encrypted file once the plain one is on the disk
+// and checked. One key is derived per distinct salt found. A file the password does not
+// open, whose header asks for other key limits, that was changed, renamed or swapped
+// with another, or whose plain name is taken by a record of other content, stays
+// encrypted and unchanged and is counted as locked. An empty password opens nothing.
+// Throws RunError on a file failure.
+RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password);
 
 // True when 'folder' holds at least one encrypted record file.
 bool anyEncryptedFile(const QString& folder);
 
-// Wipes and removes a scratch file left in 'folder' by an older version.
-void removeStaleScratchFile(const QString& folder);
+// Finishes what an encryption or a restore that was killed left in 'folder': a new
+// encrypted file not yet under its name goes (its plain record is still there), a plain
+// file moved aside for wiping is wiped and removed (its encrypted file is complete), a
+// restored file not yet under its name is wiped and removed (its encrypted file is still
+// there). Needs no password. Throws RunError.
+void finishInterruptedWork(const QString& folder);
+
+// Wipes and removes a scratch file left in 'folder' by an older version. False when
+// something else stands under that name (a link, a folder, a file with a second name):
+// it is left alone.
+bool removeStaleScratchFile(const QString& folder);
 
 } // namespace quenlark

@@ -49,6 +49,31 @@ QString askNewPassword(MainContext& m)
     }
 }
 
+// Names a few of 'names' for a message, and how many more there are.
+QString someNames(const QStringList& names)
+{
+    constexpr int shown = 5;
+    QString text = names.mid(0, shown).join(QStringLiteral(", "));
+    if (names.size() > shown)
+        text += QStringLiteral(" and %1 more").arg(names.size() - shown);
+    return text;
+}
+
+void reportLeftAlone(MainContext& m, const QStringList& names)
+{
+    if (names.isEmpty())
+        return;
+    m.app.dialogs.message(
+        m.ui.mainWindow,
+        QStringLiteral(
+            "%1 record file(s) were NOT encrypted and were left exactly as they are, because each is a "
+            "link to a file elsewhere, has a second name, is too large to be a record, or was changed by "
+            "another program meanwhile: %2.  They stay in the topic list as plain records.")
+            .arg(names.size())
+            .arg(someNames(names)),
+        kAttention);
+}
+
 } // namespace
 
 void EncryptAndExit(MainContext& m)
@@ -61,10 +86,11 @@ void EncryptAndExit(MainContext& m)
         m.app.endProgram();
         return;
     }
+    EncryptOutcome outcome;
     const bool done = runTrapped(m.app.dialogs, m.ui.mainWindow, [&] {
         BusyPointer busy(m.ui.mainWindow);
         ProgressCounter progress(m.ui.progressBar);
-        encryptRecordFiles(m.app.dataFolder.path(), password, [&progress] { progress.step(); });
+        outcome = encryptRecordFiles(m.app.dataFolder.path(), password, [&progress] { progress.step(); });
     });
     wipeText(password);
     if (!done) {
@@ -74,6 +100,7 @@ void EncryptAndExit(MainContext& m)
         runTrapped(m.app.dialogs, m.ui.mainWindow, [&] { ReloadRecords(m); });
         return;
     }
+    reportLeftAlone(m, outcome.leftAlone);
     m.app.dialogs.message(
         m.ui.mainWindow,
         QStringLiteral("The encryption process is now complete!  The program will now exit.  Click OK."),
@@ -85,7 +112,15 @@ QString DecryptAtStart(MainContext& m, const QString& folderPath, const std::fun
 {
     const QString folder =
         folderPath.isEmpty() ? m.app.dataFolder.path() : DataFolder::withTrailingSeparator(folderPath);
-    removeStaleScratchFile(folder);
+    finishInterruptedWork(folder);
+    if (!removeStaleScratchFile(folder)) {
+        m.app.dialogs.message(
+            m.ui.mainWindow,
+            QStringLiteral("The file ") + kScratchFileName +
+                QStringLiteral(" in the data folder is a link or not a plain file of its own, "
+                               "so it was left as it is."),
+            kAttention);
+    }
     if (!anyEncryptedFile(folder))
         return QString();
     const QString answer = m.app.dialogs.input(m.ui.mainWindow, QStringLiteral("Please enter your password:"),
@@ -97,7 +132,17 @@ QString DecryptAtStart(MainContext& m, const QString& folderPath, const std::fun
                               kAttention);
     }
     showSplashBusy();
-    restoreRecordFiles(folder, answer);
+    const RestoreOutcome outcome = restoreRecordFiles(folder, answer);
+    if (!answer.isEmpty() && outcome.locked > 0) {
+        m.app.dialogs.message(
+            m.ui.mainWindow,
+            QStringLiteral(
+                "%1 encrypted record file(s) stayed encrypted: this password does not open them, or they "
+                "are damaged, renamed, or another record stands under their name.  They are unchanged "
+                "on disk.")
+                .arg(outcome.locked),
+            kAttention);
+    }
     return answer;
 }
 

@@ -13,7 +13,10 @@ namespace {
 
 constexpr char kMagic[] = {'Q', 'L', 'K', 'E', 'N', 'C'};
 constexpr int kMagicBytes = int(sizeof kMagic);
-constexpr quint8 kVersion = 1;
+// Version 1: the header alone is authenticated with the text. Version 2 adds the
+// record's plain file name. New files are always version 2.
+constexpr quint8 kUnboundVersion = 1;
+constexpr quint8 kVersion = 2;
 constexpr int kOpsAt = kMagicBytes + 2;
 constexpr int kMemAt = kOpsAt + 8;
 constexpr int kSaltAt = kMemAt + 8;
@@ -24,10 +27,36 @@ constexpr int kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 static_assert(kHeaderBytes == 64);
 static_assert(crypto_aead_xchacha20poly1305_ietf_KEYBYTES == 32);
 
-// The most a file may ask of the key derivation: libsodium's "sensitive" limits, and a
-// few more passes. Anything above is a damaged or hostile header.
-constexpr quint64 kMaxOps = 4 * crypto_pwhash_OPSLIMIT_SENSITIVE;
-constexpr quint64 kMaxMem = crypto_pwhash_MEMLIMIT_SENSITIVE;
+// The key-derivation limits a file may ask for: the ones this program writes. A later
+// version that writes others adds them here. Anything else is a damaged or forged
+// header and is refused before any key is derived.
+struct Limits
+{
+    quint64 ops;
+    quint64 mem;
+};
+constexpr Limits kAcceptedLimits[] = {
+    {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE},
+};
+
+bool accepted(quint64 ops, quint64 mem)
+{
+    for (const Limits& l : kAcceptedLimits) {
+        if (l.ops == ops && l.mem == mem)
+            return true;
+    }
+    return false;
+}
+
+// The data authenticated beside the text: the header, and from version 2 on the name of
+// the record the file belongs to.
+QByteArray associatedData(const unsigned char* header, const QString& record)
+{
+    QByteArray ad(reinterpret_cast<const char*>(header), kHeaderBytes);
+    if (header[kMagicBytes] != kUnboundVersion)
+        ad += record.toUtf8();
+    return ad;
+}
 
 std::atomic<int> g_derivations{0};
 
@@ -84,7 +113,7 @@ int RecordKey::derivationCount()
     return g_derivations.load();
 }
 
-QByteArray RecordKey::seal(const QByteArray& plain) const
+QByteArray RecordKey::seal(const QByteArray& plain, const QString& record) const
 {
     QByteArray out(kHeaderBytes + plain.size() + kTagBytes, Qt::Uninitialized);
     unsigned char* p = bytesOf(out);
@@ -95,24 +124,26 @@ QByteArray RecordKey::seal(const QByteArray& plain) const
     qToLittleEndian<quint64>(m_how.memLimit, p + kMemAt);
     std::memcpy(p + kSaltAt, m_how.salt.constData(), KeyDerivation::SaltBytes);
     randombytes_buf(p + kNonceAt, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+    const QByteArray ad = associatedData(p, record);
     unsigned long long sealedBytes = 0;
     crypto_aead_xchacha20poly1305_ietf_encrypt(p + kHeaderBytes, &sealedBytes, bytesOf(plain),
-                                               quint64(plain.size()), p, kHeaderBytes, nullptr, p + kNonceAt,
-                                               m_key.data());
+                                               quint64(plain.size()), bytesOf(ad), quint64(ad.size()),
+                                               nullptr, p + kNonceAt, m_key.data());
     return out;
 }
 
-std::optional<QByteArray> RecordKey::open(const QByteArray& sealed) const
+std::optional<QByteArray> RecordKey::open(const QByteArray& sealed, const QString& record) const
 {
     const std::optional<KeyDerivation> how = sealedDerivation(sealed);
     if (!how || *how != m_how)
         return std::nullopt;
     const unsigned char* p = bytesOf(sealed);
+    const QByteArray ad = associatedData(p, record);
     QByteArray plain(sealed.size() - kHeaderBytes - kTagBytes, Qt::Uninitialized);
     unsigned long long plainBytes = 0;
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(bytesOf(plain), &plainBytes, nullptr, p + kHeaderBytes,
-                                                   quint64(sealed.size() - kHeaderBytes), p, kHeaderBytes,
-                                                   p + kNonceAt, m_key.data()) != 0) {
+                                                   quint64(sealed.size() - kHeaderBytes), bytesOf(ad),
+                                                   quint64(ad.size()), p + kNonceAt, m_key.data()) != 0) {
         return std::nullopt;
     }
     return plain;
@@ -123,15 +154,15 @@ std::optional<KeyDerivation> sealedDerivation(const QByteArray& sealed)
     if (sealed.size() < kHeaderBytes + kTagBytes || std::memcmp(sealed.constData(), kMagic, kMagicBytes) != 0)
         return std::nullopt;
     const unsigned char* p = bytesOf(sealed);
-    if (p[kMagicBytes] != kVersion || p[kMagicBytes + 1] != quint8(crypto_pwhash_ALG_ARGON2ID13))
+    if ((p[kMagicBytes] != kVersion && p[kMagicBytes] != kUnboundVersion) ||
+        p[kMagicBytes + 1] != quint8(crypto_pwhash_ALG_ARGON2ID13)) {
         return std::nullopt;
+    }
     KeyDerivation how;
     how.opsLimit = qFromLittleEndian<quint64>(p + kOpsAt);
     how.memLimit = qFromLittleEndian<quint64>(p + kMemAt);
-    if (how.opsLimit < crypto_pwhash_OPSLIMIT_MIN || how.opsLimit > kMaxOps ||
-        how.memLimit < crypto_pwhash_MEMLIMIT_MIN || how.memLimit > kMaxMem) {
+    if (!accepted(how.opsLimit, how.memLimit))
         return std::nullopt;
-    }
     how.salt = sealed.mid(kSaltAt, KeyDerivation::SaltBytes);
     return how;
 }

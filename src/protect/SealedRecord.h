@@ -32,6 +32,10 @@ struct KeyDerivation
 //   ciphertext with its 16-byte tag (XChaCha20-Poly1305).
 // The 64 header bytes are authenticated together with the text, so a changed limit,
 // salt or nonce makes the file fail to open just as a changed byte of the text does.
+// Version 2 also authenticates the record the file belongs to (its plain file name:
+// record number and flag letter), which is not stored in the file: a file renamed to
+// another record's name, or to the other flag letter, does not open. Version 1 files,
+// which carry no such binding, still open.
 class RecordKey
 {
 public:
@@ -44,11 +48,12 @@ public:
 
     const KeyDerivation& derivation() const { return m_how; }
 
-    // Encrypts 'plain' with a fresh random nonce; returns the whole file's bytes.
-    QByteArray seal(const QByteArray& plain) const;
-    // The plain bytes, or nothing when 'sealed' was not made with this key or was changed
-    // in any byte.
-    std::optional<QByteArray> open(const QByteArray& sealed) const;
+    // Encrypts 'plain', bound to the record named 'record' (its plain file name), with a
+    // fresh random nonce; returns the whole file's bytes (format version 2).
+    QByteArray seal(const QByteArray& plain, const QString& record) const;
+    // The plain bytes, or nothing when 'sealed' was not made with this key, belongs to
+    // another record than 'record' (version 2), or was changed in any byte.
+    std::optional<QByteArray> open(const QByteArray& sealed, const QString& record) const;
 
     // How many keys this process has derived (the benchmark reports it).
     static int derivationCount();
@@ -59,8 +64,9 @@ private:
 };
 
 // The key settings a sealed file was made with; nothing when the bytes are no file of
-// this format, of a version this program does not read, or ask for limits beyond what a
-// desktop program should spend (a damaged header must not stall the start).
+// this format, of a version this program does not read, or ask for key-derivation limits
+// other than those this program writes (a damaged or forged header must not make the
+// start spend seconds and a gigabyte on a key). Only the header is looked at.
 std::optional<KeyDerivation> sealedDerivation(const QByteArray& sealed);
 
 // Overwrite secrets in memory before they are released. Both detach first, so only the

@@ -7,9 +7,14 @@
 #include "support/Fixture.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace quenlark;
 using namespace quenlark::test;
@@ -25,6 +30,14 @@ const QString kNotEncrypted =
 const QString kStartPrompt = QStringLiteral("Password needed. | Please enter your password:");
 const QString kNoPassword = QStringLiteral("Attention! | No password was entered.  The encrypted files will "
                                            "NOT be decrypted.  Click OK and then wait.");
+QString lockedMessage(int count)
+{
+    return QStringLiteral(
+               "Attention! | %1 encrypted record file(s) stayed encrypted: this password does not open "
+               "them, or they are damaged, renamed, or another record stands under their name.  They "
+               "are unchanged on disk.")
+        .arg(count);
+}
 const QString kWelcome =
     QStringLiteral("Welcome! | Welcome to the Quenlark Information Manager!  Click OK to load your data.");
 
@@ -125,7 +138,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QStringList>("log");
-        QTest::newRow("wrong password") << "S3cret pw" << QStringList{kStartPrompt};
+        QTest::newRow("wrong password") << "S3cret pw" << QStringList{kStartPrompt, lockedMessage(3)};
         QTest::newRow("nothing typed") << "" << QStringList{kStartPrompt, kNoPassword, kWelcome};
     }
     void startWithoutTheRightPassword()
@@ -169,6 +182,7 @@ private Q_SLOTS:
         QCOMPARE(f->readFile(QStringLiteral("09132301855.EACC")), alphaFile);
 
         restart(QStringLiteral("alpha"));
+        QCOMPARE(f->dialogs.log(), QStringList({kStartPrompt, lockedMessage(1)}));
         QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.ACC", "11223344557.EACC"}));
         QCOMPARE(f->ui().topicList->count(), 2);
         restart(QStringLiteral("beta"));
@@ -229,7 +243,7 @@ private Q_SLOTS:
         changed[80] = char(changed[80] ^ 0x20);
         f->writeFile(QStringLiteral("09132301855.EACC"), changed);
         restart(QStringLiteral("pw"));
-        QCOMPARE(f->dialogs.log(), QStringList{kStartPrompt});
+        QCOMPARE(f->dialogs.log(), QStringList({kStartPrompt, lockedMessage(1)}));
         QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.EACC", "11223344557.ACC"}));
         QCOMPARE(f->readFile(QStringLiteral("09132301855.EACC")), changed);
         QCOMPARE(f->ui().topicList->count(), 2);
@@ -245,37 +259,83 @@ private Q_SLOTS:
         QVERIFY(f->fileNames().isEmpty());
     }
 
-    // The second file cannot be written (a folder stands where its encrypted file would
-    // go, which stops even the administrator): the run stops with the error message,
-    // the program stays open, and no record is lost.
+    // The second file cannot take its encrypted name (a folder stands there, which stops
+    // even the administrator): the run stops with the error message, undoes what it
+    // began, the program stays open, and every record is still its plain file.
     void aFailureMidwayLosesNothing()
     {
         startWith(kRecords);
         const QStringList order = listFiles(f->dataPath(), FilePattern::records());
         const QString blocked = encryptedName(order[1]);
-        QObject::connect(f->ui().progressBar, &QProgressBar::valueChanged, [&](int position) {
-            if (position == 2)
-                QDir().mkpath(f->dataPath() + blocked);
-        });
+        const QMetaObject::Connection blocking =
+            QObject::connect(f->ui().progressBar, &QProgressBar::valueChanged, [&](int position) {
+                if (position == 2)
+                    QDir().mkpath(f->dataPath() + blocked);
+            });
         clickEncrypt({"pw", "pw"});
+        QObject::disconnect(blocking);
         const QStringList log = f->dialogs.log();
         QCOMPARE(log.size(), 3);
         QVERIFY2(log[2].startsWith(QStringLiteral("Attention! | Error : ")), qPrintable(log[2]));
         QCOMPARE(f->endProgramCalls, 0);
         QVERIFY(f->ui().mainWindow->cursor().shape() != Qt::WaitCursor);
-        QStringList expected{encryptedName(order[0]), order[1], order[2]};
-        expected.sort();
-        QCOMPARE(f->fileNames(), expected);
-        for (const QString& name : order.mid(1))
-            verifyPlainRecords({*std::find_if(kRecords.begin(), kRecords.end(),
-                                              [&](const auto& r) { return r.first == name; })});
-        QCOMPARE(f->ui().topicList->count(), 2); // the list shows what is still plain
+        QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.ACC", "11223344557.ACC"}));
+        verifyPlainRecords(kRecords);
+        QCOMPARE(f->ui().topicList->count(), 3); // the list shows what is still plain
 
         QVERIFY(QDir(f->dataPath() + blocked).removeRecursively());
+        f->dialogs.clear();
+        clickEncrypt({"pw", "pw"});
+        QCOMPARE(f->dialogs.log(), QStringList({kEnterPrompt, kConfirmPrompt, kComplete}));
         restart(QStringLiteral("pw"));
         QCOMPARE(f->dialogs.log(), QStringList{kStartPrompt});
         QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.ACC", "11223344557.ACC"}));
         verifyPlainRecords(kRecords);
+    }
+
+    // Links planted in the data folder to a file elsewhere: the file is never written,
+    // the link stays, and the user is told.
+    void linksAreLeftAloneAndReported()
+    {
+#ifdef Q_OS_UNIX
+        startWith(kRecords.mid(0, 1));
+        const QString outside = f->makeFolder(QStringLiteral("elsewhere")) + QStringLiteral("precious.txt");
+        const QByteArray precious = "\"elsewhere\"\r\n\"keep\"\r\n";
+        QFile out(outside);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(precious) == precious.size());
+        out.close();
+        QVERIFY(QFile::link(outside, f->dataPath() + kScratchFileName));
+        QVERIFY(::link(QFile::encodeName(outside).constData(),
+                       QFile::encodeName(f->dataPath() + QStringLiteral("01020304056.ACC")).constData()) ==
+                0);
+
+        clickEncrypt({"pw", "pw"});
+        QCOMPARE(f->dialogs.log(),
+                 QStringList(
+                     {kEnterPrompt, kConfirmPrompt,
+                      QStringLiteral("Attention! | 1 record file(s) were NOT encrypted and were left exactly "
+                                     "as they are, because each is a link to a file elsewhere, has a second "
+                                     "name, is too large to be a record, or was changed by another program "
+                                     "meanwhile: 01020304056.ACC.  They stay in the topic list as plain "
+                                     "records."),
+                      kComplete}));
+        QCOMPARE(f->fileNames(), QStringList({"01020304056.ACC", "09132301855.EACC", kScratchFileName}));
+
+        restart(QStringLiteral("pw"));
+        QCOMPARE(f->dialogs.log(),
+                 QStringList({QStringLiteral(
+                                  "Attention! | The file thetempfilething.txt in the data folder is a link "
+                                  "or not a plain file of its own, so it was left as it is."),
+                              kStartPrompt}));
+        QVERIFY(QFileInfo(f->dataPath() + kScratchFileName).isSymLink());
+        QCOMPARE(f->readFile(QStringLiteral("01020304056.ACC")), precious);
+        verifyPlainRecords(kRecords.mid(0, 1));
+        QFile in(outside);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(in.readAll(), precious);
+#else
+        QSKIP("needs symbolic and hard links");
+#endif
     }
 };
 

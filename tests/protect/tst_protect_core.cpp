@@ -10,10 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 using namespace quenlark;
 
 class TestProtectCore : public QObject
@@ -43,20 +39,24 @@ private Q_SLOTS:
     {
         const RecordKey key(QStringLiteral("Grüße 1"), KeyDerivation::fresh());
         const QByteArray plain = "\"Car\"\r\n\"Blue\r\nFast\"\r\n";
-        const QByteArray sealed = key.seal(plain);
+        const QString record = QStringLiteral("09132301855.ACC");
+        const QByteArray sealed = key.seal(plain, record);
         QCOMPARE(sealed.size(), 64 + plain.size() + 16);
         QVERIFY(!sealed.contains("Blue"));
-        QCOMPARE(key.open(sealed).value_or("<none>"), plain);
-        QVERIFY(key.seal(plain) != sealed); // a fresh nonce each time
+        QCOMPARE(key.open(sealed, record).value_or("<none>"), plain);
+        QVERIFY(key.seal(plain, record) != sealed); // a fresh nonce each time
 
         const RecordKey wrong(QStringLiteral("grüße 1"), key.derivation()); // letter case counts
-        QVERIFY(!wrong.open(sealed));
+        QVERIFY(!wrong.open(sealed, record));
         const RecordKey otherSalt(QStringLiteral("Grüße 1"), KeyDerivation::fresh());
-        QVERIFY(!otherSalt.open(sealed));
+        QVERIFY(!otherSalt.open(sealed, record));
         QCOMPARE(RecordKey(QStringLiteral("x"), key.derivation())
-                     .open(RecordKey(QStringLiteral("x"), key.derivation()).seal({}))
+                     .open(RecordKey(QStringLiteral("x"), key.derivation()).seal({}, record), record)
                      .value_or("<none>"),
                  QByteArray());
+        // Bound to its record: another number or the other flag letter does not open it.
+        QVERIFY(!key.open(sealed, QStringLiteral("09132301856.ACC")));
+        QVERIFY(!key.open(sealed, QStringLiteral("09132301855.ACP")));
     }
 
     void anyChangedByteKeepsTheFileShut_data()
@@ -76,26 +76,61 @@ private Q_SLOTS:
     {
         QFETCH(int, at);
         const RecordKey key(QStringLiteral("pw"), KeyDerivation::fresh());
-        QByteArray sealed = key.seal(QByteArray("\"Subject\"\r\n\"A body long enough\"\r\n"));
+        QByteArray sealed =
+            key.seal(QByteArray("\"Subject\"\r\n\"A body long enough\"\r\n"), QStringLiteral("a.ACC"));
         const int i = at < 0 ? int(sealed.size()) - 1 : at;
         sealed[i] = char(sealed[i] ^ 0x01);
-        QVERIFY(!key.open(sealed));
-        QVERIFY(!key.open(sealed.left(sealed.size() - 1)));
+        QVERIFY(!key.open(sealed, QStringLiteral("a.ACC")));
+        QVERIFY(!key.open(sealed.left(sealed.size() - 1), QStringLiteral("a.ACC")));
     }
 
     void headersAskingTooMuchAreRefused()
     {
         const RecordKey key(QStringLiteral("pw"), KeyDerivation::fresh());
-        const QByteArray sealed = key.seal("x");
+        const QByteArray sealed = key.seal("x", QStringLiteral("a.ACC"));
         QVERIFY(sealedDerivation(sealed) == key.derivation());
-        QByteArray huge = sealed;
-        huge[16 + 5] = char(0x01); // 1 TiB of memory
-        QVERIFY(!sealedDerivation(huge));
-        QByteArray zeroPasses = sealed;
-        for (int i = 8; i < 16; ++i)
-            zeroPasses[i] = 0;
-        QVERIFY(!sealedDerivation(zeroPasses));
+        const auto withLimits = [&](quint64 ops, quint64 mem) {
+            QByteArray forged = sealed;
+            for (int i = 0; i < 8; ++i) {
+                forged[8 + i] = char(ops >> (8 * i));
+                forged[16 + i] = char(mem >> (8 * i));
+            }
+            return forged;
+        };
+        QVERIFY(sealedDerivation(withLimits(2, quint64(64) << 20)));   // what the program writes
+        QVERIFY(!sealedDerivation(withLimits(16, quint64(1) << 30)));  // the former maximum
+        QVERIFY(!sealedDerivation(withLimits(3, quint64(256) << 20))); // stronger, never written
+        QVERIFY(!sealedDerivation(withLimits(2, quint64(1) << 40)));   // 1 TiB of memory
+        QVERIFY(!sealedDerivation(withLimits(0, quint64(64) << 20)));
         QVERIFY(!sealedDerivation(QByteArray("\"plain\"\r\n\"record\"\r\n")));
+
+        // In a folder: refused before any key is made, and the file stays as it was.
+        const QByteArray forged = withLimits(16, quint64(1) << 30);
+        put(QStringLiteral("a.EACC"), forged);
+        const int derivations = RecordKey::derivationCount();
+        const RestoreOutcome outcome = restoreRecordFiles(folder(), QStringLiteral("pw"));
+        QCOMPARE(RecordKey::derivationCount(), derivations);
+        QCOMPARE(outcome.locked, 1);
+        QCOMPARE(get(QStringLiteral("a.EACC")), forged);
+    }
+
+    // Files that pass the header check but each carry a salt of their own cost a key
+    // derivation each; a start stops deriving after a fixed number, and the rest stay
+    // encrypted, unchanged, for a later start.
+    void keyDerivationsPerStartAreCapped()
+    {
+        const RecordKey key(QStringLiteral("pw"), KeyDerivation::fresh());
+        const QByteArray sealed = key.seal("\"s\"\r\n\"b\"\r\n\"pw\"\r\n", QStringLiteral("a.ACC"));
+        for (int i = 0; i < 40; ++i) {
+            QByteArray forged = sealed;
+            forged[24] = char(i); // another salt
+            put(QStringLiteral("%1.EACC").arg(i, 2, 10, QLatin1Char('0')), forged);
+        }
+        const int derivations = RecordKey::derivationCount();
+        const RestoreOutcome outcome = restoreRecordFiles(folder(), QStringLiteral("pw"));
+        QCOMPARE(RecordKey::derivationCount() - derivations, 32);
+        QCOMPARE(outcome.locked, 40);
+        QCOMPARE(names().size(), 40);
     }
 
     void encryptedNames_data()
@@ -123,21 +158,21 @@ private Q_SLOTS:
 
     void wipeOverwritesTheFileInPlace()
     {
-#ifdef Q_OS_UNIX
+#ifndef Q_OS_UNIX
+        QSKIP("an open file cannot lose its name here");
+#endif
         const QByteArray secret = QByteArray("\"secret subject\"\r\n\"") + QByteArray(40000, 's') + "\"\r\n";
         put(QStringLiteral("a.ACC"), secret);
-        // A second name for the same file shows what the wipe left on the disk's blocks.
-        QVERIFY(::link(QFile::encodeName(folder() + "a.ACC").constData(),
-                       QFile::encodeName(folder() + "link").constData()) == 0);
-        wipeAndDelete(folder() + QStringLiteral("a.ACC"), 105);
+        // A descriptor kept open shows what the wipe left in the file's blocks after the
+        // name is gone (a second name would make the wipe refuse the file).
+        QFile open(folder() + QStringLiteral("a.ACC"));
+        QVERIFY(open.open(QIODevice::ReadOnly));
+        QVERIFY(wipeAndDelete(folder() + QStringLiteral("a.ACC"), 105));
         QVERIFY(!QFile::exists(folder() + QStringLiteral("a.ACC")));
-        const QByteArray left = get(QStringLiteral("link"));
+        const QByteArray left = open.readAll();
         QCOMPARE(left.size(), secret.size());
         const QByteArray line = QByteArray(105, 'x') + "\r\n";
         QCOMPARE(left, line.repeated(int(left.size() / line.size()) + 1).left(left.size()));
-#else
-        QSKIP("needs hard links");
-#endif
     }
 
     void restoringDerivesOneKeyPerSalt()
@@ -154,10 +189,10 @@ private Q_SLOTS:
         QCOMPARE(names().size(), 5);
 
         derivations = RecordKey::derivationCount();
-        QCOMPARE(restoreRecordFiles(folder(), QStringLiteral("beta")), 2);
+        QCOMPARE(restoreRecordFiles(folder(), QStringLiteral("beta")).restored, 2);
         QCOMPARE(RecordKey::derivationCount() - derivations, 2); // two salts, five files
         QCOMPARE(get(QStringLiteral("later.ACP")), QByteArray("\"second run\"\r\n\"~quoted~\"\r\n"));
-        QCOMPARE(restoreRecordFiles(folder(), QString()), 0);
+        QCOMPARE(restoreRecordFiles(folder(), QString()).restored, 0);
         QCOMPARE(names(), QStringList({"00.EACC", "01.EACC", "02.EACC", "later.ACP", "later2.ACC"}));
     }
 
@@ -168,7 +203,9 @@ private Q_SLOTS:
         encryptRecordFiles(folder(), QStringLiteral("pw"), {});
         put(QStringLiteral("same.ACC"), "\"same\"\r\n\"\"\r\n");        // left by an interrupted run
         put(QStringLiteral("other.ACC"), "\"other\"\r\n\"newer\"\r\n"); // saved since
-        QCOMPARE(restoreRecordFiles(folder(), QStringLiteral("pw")), 1);
+        const RestoreOutcome outcome = restoreRecordFiles(folder(), QStringLiteral("pw"));
+        QCOMPARE(outcome.restored, 1);
+        QCOMPARE(outcome.locked, 1); // the newer record stands in the way
         QCOMPARE(names(), QStringList({"other.ACC", "other.EACC", "same.ACC"}));
         QCOMPARE(get(QStringLiteral("other.ACC")), QByteArray("\"other\"\r\n\"newer\"\r\n"));
 
@@ -187,9 +224,9 @@ private Q_SLOTS:
     void staleScratchFileGoes()
     {
         put(kScratchFileName, "\"subject\"\r\n\"body\"\r\n\"password\"\r\n");
-        removeStaleScratchFile(folder());
+        QVERIFY(removeStaleScratchFile(folder()));
         QVERIFY(names().isEmpty());
-        removeStaleScratchFile(folder()); // none there: nothing to do
+        QVERIFY(removeStaleScratchFile(folder())); // none there: nothing to do
     }
 };
 

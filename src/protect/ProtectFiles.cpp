@@ -1,0 +1,306 @@
+#include "protect/ProtectFiles.h"
+
+#include "platform/RunError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <io.h>
+#endif
+
+namespace quenlark {
+
+namespace {
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+RunError failure(const QString& path, int number, const QString& reason)
+{
+    if (number == ENOSPC)
+        return RunError(61, QStringLiteral("Disk full: ") + shown(path));
+    if (number == EACCES || number == EPERM)
+        return RunError::permissionDenied(path);
+    return RunError(RunError::PathFileAccessError, QStringLiteral("Path/File access error: ") + shown(path) +
+                                                       QStringLiteral(" (") + reason + u')');
+}
+
+// The platform's own form of a path: wide on Windows, the file-name encoding's bytes
+// elsewhere (a wide path would go through the C++ locale there).
+std::filesystem::path fsPath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(QDir::toNativeSeparators(path).toStdWString());
+#else
+    const QByteArray native = QFile::encodeName(path);
+    return std::filesystem::path(std::string(native.constData(), size_t(native.size())));
+#endif
+}
+
+#ifdef Q_OS_UNIX
+
+RunError failure(const QString& path)
+{
+    const int number = errno;
+    return failure(path, number, QString::fromLocal8Bit(std::strerror(number)));
+}
+
+// An open file descriptor that closes itself.
+class Fd
+{
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    bool ok() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// Opens without following a link; O_NONBLOCK so that a FIFO planted under the name
+// cannot hang the open.
+// A new file gets the usual permissions, narrowed by the user's umask.
+int openNoFollow(const QString& path, int flags)
+{
+    return ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+}
+
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+#endif
+
+} // namespace
+
+FileRead readOwnFile(const QString& path, qint64 maxBytes, bool oneNameOnly)
+{
+    FileRead result;
+#ifdef Q_OS_UNIX
+    const Fd fd(openNoFollow(path, O_RDONLY));
+    if (!fd.ok()) {
+        if (errno == ENOENT)
+            return result;
+        if (errno == ELOOP || errno == ENXIO || errno == EISDIR) {
+            result.kind = FileKind::Foreign;
+            return result;
+        }
+        throw failure(path);
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd.get(), &st) != 0)
+        throw failure(path);
+    if (!S_ISREG(st.st_mode) || (oneNameOnly && st.st_nlink != 1)) {
+        result.kind = FileKind::Foreign;
+        return result;
+    }
+    if (st.st_size > maxBytes) {
+        result.kind = FileKind::TooLarge;
+        return result;
+    }
+    result.bytes.resize(qsizetype(st.st_size));
+    qsizetype have = 0;
+    for (;;) {
+        if (have == result.bytes.size()) {
+            if (have > maxBytes) {
+                result.bytes.clear();
+                result.kind = FileKind::TooLarge;
+                return result;
+            }
+            result.bytes.resize(have + 4096); // the file grew since fstat
+        }
+        const ssize_t n = ::read(fd.get(), result.bytes.data() + have, size_t(result.bytes.size() - have));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw failure(path);
+        }
+        if (n == 0)
+            break;
+        have += n;
+    }
+    result.bytes.truncate(have);
+#else
+    // No hard-link count here: a symbolic link, junction or shortcut is what can be seen.
+    Q_UNUSED(oneNameOnly);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return result;
+    if (info.isSymLink() || info.isJunction() || info.isShortcut() || !info.isFile()) {
+        result.kind = FileKind::Foreign;
+        return result;
+    }
+    if (info.size() > maxBytes) {
+        result.kind = FileKind::TooLarge;
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw RunError::fromFile(file, path, RunError::Access::Read);
+    result.bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw RunError::fromFile(file, path, RunError::Access::Read);
+    if (result.bytes.size() > maxBytes) {
+        result.bytes.clear();
+        result.kind = FileKind::TooLarge;
+        return result;
+    }
+#endif
+    result.kind = FileKind::Own;
+    return result;
+}
+
+bool overwriteOwnFile(const QString& path, int lineLength)
+{
+    const QByteArray line = QByteArray(lineLength, 'x') + "\r\n";
+    const QByteArray chunk = line.repeated(qMax(1, 65536 / int(line.size())));
+#ifdef Q_OS_UNIX
+    // Read-write, because opening for writing alone would cut the file to nothing and
+    // leave its old blocks unwritten.
+    const Fd fd(openNoFollow(path, O_RDWR));
+    if (!fd.ok()) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENXIO || errno == EISDIR)
+            return false;
+        throw failure(path);
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd.get(), &st) != 0)
+        throw failure(path);
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
+        return false;
+    for (qint64 done = 0; done < st.st_size;) {
+        const qint64 n = qMin<qint64>(chunk.size(), st.st_size - done);
+        if (!writeAll(fd.get(), chunk.constData(), n))
+            throw failure(path);
+        done += n;
+    }
+    return true;
+#else
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.isJunction() || info.isShortcut() || !info.isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        throw RunError::fromFile(file, path, RunError::Access::Write);
+    const qint64 size = file.size();
+    for (qint64 done = 0; done < size;) {
+        const qint64 n = qMin<qint64>(chunk.size(), size - done);
+        if (file.write(chunk.constData(), n) != n)
+            throw RunError::fromFile(file, path, RunError::Access::Write);
+        done += n;
+    }
+    if (!file.flush())
+        throw RunError::fromFile(file, path, RunError::Access::Write);
+    return true;
+#endif
+}
+
+void writeNewFile(const QString& path, const QByteArray& bytes)
+{
+    removeEntry(path);
+#ifdef Q_OS_UNIX
+    const Fd fd(openNoFollow(path, O_WRONLY | O_CREAT | O_EXCL));
+    if (!fd.ok())
+        throw failure(path);
+    if (!writeAll(fd.get(), bytes.constData(), bytes.size())) {
+        const RunError error = failure(path);
+        ::unlink(QFile::encodeName(path).constData());
+        throw error;
+    }
+#else
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw RunError::fromFile(file, path, RunError::Access::Write);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const RunError error = RunError::fromFile(file, path, RunError::Access::Write);
+        file.close();
+        file.remove();
+        throw error;
+    }
+#endif
+}
+
+void renameEntry(const QString& from, const QString& to)
+{
+    std::error_code ec;
+    std::filesystem::rename(fsPath(from), fsPath(to), ec);
+    if (ec)
+        throw failure(from, ec.value(), QString::fromLocal8Bit(ec.message().c_str()));
+}
+
+void removeEntry(const QString& path)
+{
+    std::error_code ec;
+    std::filesystem::remove(fsPath(path), ec);
+    if (ec)
+        throw failure(path, ec.value(), QString::fromLocal8Bit(ec.message().c_str()));
+}
+
+bool entryExists(const QString& path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(fsPath(path), ec));
+}
+
+void syncFolder(const QString& folder, const QStringList& written)
+{
+#if defined(Q_OS_LINUX)
+    Q_UNUSED(written);
+    const Fd fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.ok() || ::syncfs(fd.get()) != 0)
+        throw failure(folder);
+#elif defined(Q_OS_UNIX)
+    for (const QString& path : written) {
+        const Fd fd(openNoFollow(path, O_RDONLY));
+        if (fd.ok() && ::fsync(fd.get()) != 0)
+            throw failure(path);
+    }
+    const Fd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC));
+    if (!dir.ok() || ::fsync(dir.get()) != 0)
+        throw failure(folder);
+#else
+    // Windows cannot flush a folder; the names follow the file system's own journal.
+    Q_UNUSED(folder);
+    for (const QString& path : written) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadWrite) && ::_commit(file.handle()) != 0)
+            throw RunError::fromFile(file, path, RunError::Access::Write);
+    }
+#endif
+}
+
+} // namespace quenlark

@@ -1,0 +1,462 @@
+// Encryption and restoring under real faults: a process killed at any instant, every
+// state an interrupted run can leave, links planted in the data folder, files swapped or
+// renamed, and the encrypted files of earlier versions.
+#include "platform/FileListing.h"
+#include "platform/RunError.h"
+#include "protect/FolderProtection.h"
+#include "protect/SealedRecord.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace quenlark;
+
+namespace {
+
+using Records = QList<QPair<QString, QByteArray>>;
+
+const QString kPassword = QStringLiteral("Pässword 7");
+
+// 'count' records as the program writes them: Windows-1252 and UTF-8 with a byte-order
+// mark, short and long bodies, both flag letters.
+Records makeRecords(int count)
+{
+    Records records;
+    QRandomGenerator random(count);
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("%1.%2").arg(10000000000LL + i * 7919).arg(i % 3 ? "ACC" : "ACP");
+        QByteArray body = QByteArray("Caf\xe9 ~na\xefve~ line ") + QByteArray::number(i);
+        body += QByteArray(int(random.bounded(i % 17 == 0 ? 20000 : 1500)), char('a' + i % 26));
+        QByteArray bytes = "\"Subject " + QByteArray::number(i) + "\"\r\n\"" + body + "\"\r\n";
+        if (i % 5 == 0)
+            bytes = "\xEF\xBB\xBF\"\xE2\x82\xAC " + QByteArray::number(i) + "\"\r\n\"\xE4\xB8\xAD\"\r\n";
+        records.append({name, bytes});
+    }
+    return records;
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+// Every entry of the folder, hidden ones and links included, sorted.
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+QStringList namesOf(const Records& records, bool encrypted)
+{
+    QStringList names;
+    for (const auto& r : records)
+        names << (encrypted ? encryptedName(r.first) : r.first);
+    names.sort();
+    return names;
+}
+
+// What the next start does with the password: finish a killed run's left-overs, restore.
+RestoreOutcome startWithPassword(const QString& folder, const QString& password = kPassword)
+{
+    finishInterruptedWork(folder);
+    return restoreRecordFiles(folder, password);
+}
+
+// The folder holds exactly 'records', plain and byte for byte, and nothing else.
+void verifyExactly(const QString& folder, const Records& records)
+{
+    QCOMPARE(entries(folder), namesOf(records, false));
+    for (const auto& [name, bytes] : records)
+        QVERIFY2(readBytes(folder + name) == bytes, qPrintable(name));
+}
+
+#ifdef Q_OS_UNIX
+bool makeSymLink(const QString& target, const QString& link)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+bool makeHardLink(const QString& target, const QString& link)
+{
+    return ::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+#endif
+
+} // namespace
+
+class TestProtectFaults : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    int m_folders = 0;
+
+    // A new empty folder (ending with the separator).
+    QString newFolder()
+    {
+        // A name beyond ASCII, as a user's own folder may have.
+        const QString path = m_root.path() + QStringLiteral("/Données %1/").arg(++m_folders);
+        QDir().mkpath(path);
+        return path;
+    }
+    QString fill(const Records& records)
+    {
+        const QString folder = newFolder();
+        for (const auto& [name, bytes] : records)
+            writeBytes(folder + name, bytes);
+        return folder;
+    }
+    QString worker() const
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/protect_worker");
+    }
+
+    // How far a run has come, read from what is on disk: encrypting goes through new
+    // files under temporary names, then their own names, then plain files moved aside,
+    // then removed (0..4n); restoring through files under temporary names, then their
+    // own names, then the encrypted files removed (0..3n).
+    static int progressOf(const QString& folder, bool encrypting, int n)
+    {
+        int temp = 0, sealed = 0, plain = 0, aside = 0;
+        for (const QString& name : entries(folder)) {
+            if (name.endsWith(u".qlkseal") || name.endsWith(u".qlkopen"))
+                ++temp;
+            else if (name.endsWith(u".qlkwipe"))
+                ++aside;
+            else if (encryptedPattern().matches(name))
+                ++sealed;
+            else if (FilePattern::records().matches(name))
+                ++plain;
+        }
+        if (encrypting)
+            return temp + 2 * sealed + (n - plain) + (plain == 0 ? n - aside : 0);
+        return (temp + plain) + plain + (n - sealed);
+    }
+
+    // Runs the worker over 'folder' and kills it with SIGKILL as soon as it has come
+    // 'target' steps far (or lets it finish when that comes first).
+    void runAndKill(const QString& mode, const QString& folder, int target, int n)
+    {
+        QProcess p;
+        p.start(worker(), {mode, folder, kPassword});
+        QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
+        QVERIFY(p.waitForReadyRead(30000));
+        while (!p.waitForFinished(0)) {
+            if (progressOf(folder, mode == u"encrypt", n) >= target) {
+                p.kill(); // SIGKILL
+                QVERIFY(p.waitForFinished(30000));
+                break;
+            }
+        }
+    }
+
+private Q_SLOTS:
+    // The worker runs the program's own encryption (and restore) over a few hundred
+    // records and is killed with SIGKILL at points spread over the whole run. After each
+    // kill, what the next start does with the password brings every record back byte for
+    // byte and leaves nothing else; a later encryption then works.
+    void killedAtAnyInstantLosesNothing_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("encrypt then exit") << "encrypt";
+        QTest::newRow("decrypt at start") << "restore";
+    }
+    void killedAtAnyInstantLosesNothing()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("SIGKILL is a POSIX signal");
+#endif
+        QFETCH(QString, mode);
+        const Records records = makeRecords(300);
+        const bool encrypting = mode == u"encrypt";
+        const auto prepare = [&] {
+            const QString folder = fill(records);
+            if (!encrypting)
+                encryptRecordFiles(folder, kPassword, {});
+            return folder;
+        };
+        const int n = int(records.size());
+        const int steps = encrypting ? 4 * n : 3 * n;
+        constexpr int kills = 16;
+        QRandomGenerator random(7);
+        int between = 0;
+        for (int k = 0; k < kills; ++k) {
+            const QString folder = prepare();
+            // Spread over the run, with jitter; the last ones at its very end.
+            const int target = int(steps * (k + random.generateDouble()) / (kills - 2));
+            runAndKill(mode, folder, target, n);
+            const int reached = progressOf(folder, encrypting, n);
+            between += reached > 0 && reached < steps;
+            const RestoreOutcome outcome = startWithPassword(folder);
+            QCOMPARE(outcome.locked, 0);
+            verifyExactly(folder, records);
+            if (k % 5 == 0) { // and the next "Encrypt then exit" works
+                encryptRecordFiles(folder, kPassword, {});
+                QCOMPARE(entries(folder), namesOf(records, true));
+                startWithPassword(folder);
+                verifyExactly(folder, records);
+            }
+            QVERIFY(QDir(folder).removeRecursively());
+        }
+        qInfo("%d of %d kills struck in the middle of a run", between, kills);
+    }
+
+    // Each state the order of steps can be interrupted in, built on disk: the next start
+    // finishes it and restores every record.
+    void everyInBetweenStateIsFinished_data()
+    {
+        QTest::addColumn<QStringList>("layout"); // for records A, B, C: what is on disk
+        // P plain record, E encrypted file, T new encrypted file under its temporary name,
+        // t the same torn, W plain file moved aside, w the same half wiped, X fully wiped,
+        // O restored file under its temporary name, o the same torn.
+        QTest::newRow("encrypted files being written") << QStringList{"PT", "Pt", "P"};
+        QTest::newRow("encrypted files written, none named") << QStringList{"PT", "PT", "PT"};
+        QTest::newRow("encrypted files being named") << QStringList{"PE", "PE", "PT"};
+        QTest::newRow("plain files being moved aside") << QStringList{"EW", "PE", "PE"};
+        QTest::newRow("plain files being wiped") << QStringList{"EX", "Ew", "EW"};
+        QTest::newRow("wiped files being removed") << QStringList{"E", "EX", "EX"};
+        QTest::newRow("encryption done") << QStringList{"E", "E", "E"};
+        QTest::newRow("restored files being written") << QStringList{"EO", "Eo", "E"};
+        QTest::newRow("restored files being named") << QStringList{"PE", "EO", "EO"};
+        QTest::newRow("encrypted files being removed") << QStringList{"P", "PE", "PE"};
+    }
+    void everyInBetweenStateIsFinished()
+    {
+        QFETCH(QStringList, layout);
+        const Records records = makeRecords(3);
+        const QString sealedFolder = fill(records);
+        encryptRecordFiles(sealedFolder, kPassword, {});
+        const QString folder = newFolder();
+        for (int i = 0; i < 3; ++i) {
+            const QString plain = records[i].first;
+            const QByteArray bytes = records[i].second;
+            const QString sealed = encryptedName(plain);
+            const QByteArray sealedBytes = readBytes(sealedFolder + sealed);
+            const QByteArray wiped = QByteArray(105, 'x') + "\r\n";
+            for (const QChar c : layout[i]) {
+                switch (c.toLatin1()) {
+                case 'P':
+                    writeBytes(folder + plain, bytes);
+                    break;
+                case 'E':
+                    writeBytes(folder + sealed, sealedBytes);
+                    break;
+                case 'T':
+                    writeBytes(folder + sealed + ".qlkseal", sealedBytes);
+                    break;
+                case 't':
+                    writeBytes(folder + sealed + ".qlkseal", sealedBytes.left(70));
+                    break;
+                case 'W':
+                    writeBytes(folder + plain + ".qlkwipe", bytes);
+                    break;
+                case 'w':
+                    writeBytes(folder + plain + ".qlkwipe", wiped + bytes.mid(wiped.size()));
+                    break;
+                case 'X':
+                    writeBytes(folder + plain + ".qlkwipe",
+                               wiped.repeated(int(bytes.size() / 107) + 1).left(bytes.size()));
+                    break;
+                case 'O':
+                    writeBytes(folder + plain + ".qlkopen", bytes);
+                    break;
+                case 'o':
+                    writeBytes(folder + plain + ".qlkopen", bytes.left(5));
+                    break;
+                }
+            }
+        }
+        // Without the password the left-overs that need none are finished already, and no
+        // record is lost or listed twice.
+        finishInterruptedWork(folder);
+        for (const QString& name : entries(folder))
+            QVERIFY2(FilePattern::records().matches(name) || encryptedPattern().matches(name),
+                     qPrintable(name));
+
+        const RestoreOutcome outcome = startWithPassword(folder);
+        QCOMPARE(outcome.locked, 0);
+        QCOMPARE(outcome.restored, int(std::count_if(layout.begin(), layout.end(),
+                                                     [](const QString& l) { return l.contains(u'E'); })));
+        verifyExactly(folder, records);
+        encryptRecordFiles(folder, kPassword, {});
+        QCOMPARE(entries(folder), namesOf(records, true));
+        startWithPassword(folder);
+        verifyExactly(folder, records);
+    }
+
+    // Links planted in the data folder to files elsewhere: the files they lead to are
+    // never written, and the links are left where they are.
+    void linksAreNeverFollowed_data()
+    {
+        QTest::addColumn<QString>("name"); // what the link is called in the data folder
+        QTest::addColumn<bool>("hard");
+        QTest::newRow("scratch file, symbolic") << kScratchFileName << false;
+        QTest::newRow("scratch file, hard") << kScratchFileName << true;
+        QTest::newRow("record, symbolic") << "09132301855.ACC" << false;
+        QTest::newRow("record, hard") << "09132301856.ACP" << true;
+        QTest::newRow("moved-aside name, symbolic") << "01022315304.ACC.qlkwipe" << false;
+        QTest::newRow("moved-aside name, hard") << "01022315304.ACC.qlkwipe" << true;
+    }
+    void linksAreNeverFollowed()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, name);
+        QFETCH(bool, hard);
+        const QString elsewhere = newFolder() + QStringLiteral("precious.txt");
+        const QByteArray precious = "\"not a record of this folder\"\r\n\"keep me\"\r\n";
+        writeBytes(elsewhere, precious);
+        const Records own = {{ QStringLiteral("01022315304.ACC"), "\"own\"\r\n\"record\"\r\n" }};
+        const QString folder = fill(own);
+        encryptRecordFiles(folder, kPassword, {}); // the own record is encrypted: a left-over's companion
+        QVERIFY(hard ? makeHardLink(elsewhere, folder + name) : makeSymLink(elsewhere, folder + name));
+
+        QVERIFY(removeStaleScratchFile(folder) == (name != kScratchFileName));
+        finishInterruptedWork(folder);
+        const EncryptOutcome encrypted = encryptRecordFiles(folder, kPassword, {});
+        const bool isRecord = FilePattern::records().matches(name);
+        if (isRecord && hard)
+            QCOMPARE(encrypted.leftAlone, QStringList{name}); // reported to the user
+        else // (a listing may already pass over a symbolic link)
+            QVERIFY(encrypted.leftAlone.isEmpty() || encrypted.leftAlone == QStringList{name});
+        QVERIFY(!entryExistsBesides(folder, encryptedName(name)) || !isRecord);
+        startWithPassword(folder);
+
+        QCOMPARE(readBytes(elsewhere), precious);
+        QVERIFY(QFileInfo(folder + name).isSymLink() == !hard);
+        QVERIFY(QFileInfo::exists(folder + name));
+        QCOMPARE(readBytes(folder + QStringLiteral("01022315304.ACC")), own[0].second);
+#else
+        QSKIP("needs symbolic and hard links");
+#endif
+    }
+
+    // Neither a FIFO nor a link to a device under the scratch file's name hangs the start
+    // or is touched.
+    void specialFilesUnderTheScratchName()
+    {
+#ifdef Q_OS_UNIX
+        const QString folder = newFolder();
+        QVERIFY(::mkfifo(QFile::encodeName(folder + kScratchFileName).constData(), 0600) == 0);
+        QVERIFY(!removeStaleScratchFile(folder));
+        QVERIFY(QFileInfo(folder + kScratchFileName).exists());
+        QVERIFY(QFile::remove(folder + kScratchFileName));
+        QVERIFY(makeSymLink(QStringLiteral("/dev/null"), folder + kScratchFileName));
+        QVERIFY(!removeStaleScratchFile(folder));
+        QVERIFY(QFileInfo(folder + kScratchFileName).isSymLink());
+#else
+        QSKIP("needs FIFOs and links");
+#endif
+    }
+
+    // An encrypted file belongs to its record: swapped with another, or renamed to the
+    // other flag letter, it stays encrypted and unchanged, and is counted.
+    void swappedOrRenamedFilesStayLocked()
+    {
+        const Records records = makeRecords(3); // the first is flagged (.ACP)
+        const QString folder = fill(records);
+        encryptRecordFiles(folder, kPassword, {});
+        const QString a = folder + encryptedName(records[1].first);
+        const QString b = folder + encryptedName(records[2].first);
+        const QByteArray aBytes = readBytes(a), bBytes = readBytes(b);
+        writeBytes(a, bBytes);
+        writeBytes(b, aBytes);
+        const QString flagged = folder + encryptedName(records[0].first);
+        QString unflagged = flagged;
+        unflagged.replace(QStringLiteral(".EACP"), QStringLiteral(".EACC"));
+        QVERIFY(QFile::rename(flagged, unflagged));
+
+        const QStringList before = entries(folder);
+        const RestoreOutcome outcome = startWithPassword(folder);
+        QCOMPARE(outcome.restored, 0);
+        QCOMPARE(outcome.locked, 3);
+        QCOMPARE(entries(folder), before);
+        QCOMPARE(readBytes(a), bBytes);
+        QCOMPARE(readBytes(b), aBytes);
+
+        // Put back under their own names, they open.
+        writeBytes(a, aBytes);
+        writeBytes(b, bBytes);
+        QVERIFY(QFile::rename(unflagged, flagged));
+        QCOMPARE(startWithPassword(folder).restored, 3);
+        verifyExactly(folder, records);
+    }
+
+    // Another program (a sync tool) saves a record while the run goes on: the newer text
+    // stays as the plain record, and no encrypted file of the older text remains.
+    void aRecordChangedMeanwhileKeepsItsNewerText()
+    {
+        const Records records = makeRecords(4);
+        const QString folder = fill(records);
+        const QStringList order = listFiles(folder, FilePattern::records());
+        const QByteArray newer = "\"changed elsewhere\"\r\n\"newer text\"\r\n";
+        int step = 0;
+        const EncryptOutcome outcome = encryptRecordFiles(folder, kPassword, [&] {
+            if (++step == 4) // the first record was read already
+                writeBytes(folder + order[0], newer);
+        });
+        QCOMPARE(outcome.leftAlone, QStringList{order[0]});
+        QCOMPARE(readBytes(folder + order[0]), newer);
+        QVERIFY(!QFileInfo::exists(folder + encryptedName(order[0])));
+        QCOMPARE(startWithPassword(folder).restored, 3);
+        Records expected = records;
+        for (auto& r : expected) {
+            if (r.first == order[0])
+                r.second = newer;
+        }
+        verifyExactly(folder, expected);
+    }
+
+    // Encrypted files made by this version and by the first format, checked in with the
+    // records they hold: a change that would lock users out of their records fails here.
+    void checkedInEncryptedFilesOpen_data()
+    {
+        QTest::addColumn<QString>("made");
+        QTest::newRow("current format") << "version2";
+        QTest::newRow("first format") << "version1";
+    }
+    void checkedInEncryptedFilesOpen()
+    {
+        QFETCH(QString, made);
+        const QString data = QStringLiteral(QUENLARK_TEST_DATA "/encrypted/");
+        const QString folder = newFolder();
+        Records expected;
+        for (const QString& name : QDir(data + made).entryList(QDir::Files, QDir::Name)) {
+            QVERIFY(QFile::copy(data + made + u'/' + name, folder + name));
+            expected.append(
+                {restoredName(name), readBytes(data + QStringLiteral("plain/") + restoredName(name))});
+        }
+        QCOMPARE(expected.size(), 2);
+        QCOMPARE(restoreRecordFiles(folder, QStringLiteral("wrong password")).locked, 2);
+        const RestoreOutcome outcome = restoreRecordFiles(folder, QStringLiteral("fixture password"));
+        QCOMPARE(outcome.restored, 2);
+        verifyExactly(folder, expected);
+    }
+
+private:
+    static bool entryExistsBesides(const QString& folder, const QString& name)
+    {
+        return QFileInfo::exists(folder + name) || QFileInfo(folder + name).isSymLink();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProtectFaults)
+#include "tst_protect_faults.moc"
