@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AccessibleWindows.h"
+#include "app/Shortcuts.h"
 #include "app/Startup.h"
 
 #include "copytool/CopyCommands.h"
@@ -8,6 +9,7 @@
 #include "editing/PrintCommands.h"
 #include "instructions/InstructionsCommands.h"
 #include "location/LocationCommands.h"
+#include "platform/FitCaption.h"
 #include "platform/Geometry.h"
 #include "platform/ProgressBar.h"
 #include "platform/TextBoxes.h"
@@ -45,6 +47,11 @@ void lightGrey(QWidget* w)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, kLightGrey);
+    p.setColor(QPalette::WindowText, Qt::black); // whatever the desktop theme's text colour
+    if (qobject_cast<QAbstractButton*>(w)) { // option buttons and the check box fill with the button colour
+        p.setColor(QPalette::Button, kLightGrey);
+        p.setColor(QPalette::ButtonText, Qt::black);
+    }
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }
@@ -62,6 +69,7 @@ MainWindow::MainWindow(AppServices& app, QWidget* parent) : QWidget(parent), m_c
     buildControls();
     new ProportionalResizer(this, size());
     connectHandlers();
+    installMainShortcuts(this);
 }
 
 void MainWindow::buildControls()
@@ -140,6 +148,7 @@ void MainWindow::buildControls()
     u.Check1->setLayoutDirection(Qt::RightToLeft); // the caption stands to the left of the box
     lightGrey(u.Check1);
     placeAt(u.Check1, 6360, 120, 1695, 375);
+    fitCaption(u.Check1);
 
     u.BCHCButton7 = button("BCHCButton7", QStringLiteral("Print Topic"), QStringLiteral("Print the currently displayed topic."),
                            6360, 1080, 1695, 375);
@@ -175,9 +184,11 @@ void MainWindow::buildControls()
     u.Text5 = lineBox("Text5", QStringLiteral("The record number (filename) containing the information."), 0, 10080, 1560,
                       1575, 375);
     u.Text5->setReadOnly(true);
+    u.Text5->setFont(sansFont(8.25));
     {
         QPalette p = u.Text5->palette();
         p.setColor(QPalette::Base, kLightGrey);
+        p.setColor(QPalette::Text, Qt::black);
         u.Text5->setPalette(p);
     }
     u.Label4 = label("Label4", QStringLiteral("Enter text below:"), 3960, 1800, 1935, 255);
