@@ -47,8 +47,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quenlark.example.org/")
 # fonts the windows are designed around.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-comic-neue, fonts-liberation")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "keep short records and find them again
- A single-user desktop program for short records: a subject, a body and a
+# The synopsis comes from CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the long text.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A single-user desktop program for short records: a subject, a body and a
  private flag, each kept as one small text file in a folder of your choosing.
  Records are found again by their topic or by a two-term AND/OR search; the
  shown record can be printed, record files copied between folders, and every
