@@ -178,6 +178,14 @@ void TestLook::readableUnderAnyTheme()
         if (ratio < 4.5)
             unreadable << QStringLiteral("%1: %2:1").arg(describe(c)).arg(ratio, 0, 'f', 2);
     }
+    // Kept beside the main window's screenshots, for a person to look at.
+    if (const QString folder = qEnvironmentVariable("QUENLARK_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        const QImage picture = windowPicture(w);
+        windowPicture(w).save(QStringLiteral("%1/%2-%3-%4x.png")
+                                  .arg(folder, window, dark ? QStringLiteral("dark") : QStringLiteral("default"))
+                                  .arg(qRound(picture.width() / double(w->width()))));
+    }
     QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QStringLiteral("; "))));
 }
 

@@ -2,7 +2,8 @@
 Escape does not count as No (which would save a second copy), Enter takes Yes. Ctrl+S
 saves, Ctrl+F goes to the first search box, F3 finds below; the Delete key deletes no
 record; Escape leaves the data location, copy and instructions windows as their own
-buttons do. Window titles reach the X server as the program sets them."""
+buttons do. Window titles reach the X server as the program sets them, and the main
+window carries the program's icon."""
 
 import re
 import subprocess
@@ -30,6 +31,19 @@ def x_titles(pid):
     return titles
 
 
+def has_icon(pid, title):
+    """The window of that title hands the X server an icon (_NET_WM_ICON) of its own."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", ""],
+                           capture_output=True, text=True).stdout.split()
+    for window in found:
+        name = subprocess.run(["xprop", "-id", window, "_NET_WM_NAME"], capture_output=True, text=True).stdout
+        if name.strip().endswith('"%s"' % title):
+            icon = subprocess.run(["xprop", "-id", window, "-notype", "_NET_WM_ICON"], capture_output=True,
+                                  text=True).stdout
+            return "Icon (16 x 16)" in icon or "_NET_WM_ICON =" in icon
+    return False
+
+
 def wait_title(program, title):
     """The window's title reaches the X server as the program sets it: no application
     name appended (the toolkit would add it after an em dash)."""
@@ -45,6 +59,7 @@ def keyboard(desktop):
     desktop.store_location(folder)
     program, window = desktop.start_past_welcome()
     wait_title(program, MAIN_TITLE)
+    assert has_icon(program.process.pid, MAIN_TITLE), "the main window carries no icon"
 
     # The question box: Escape first, then Enter.
     topics = window.find("list", "Click on a topic below to view it:")
