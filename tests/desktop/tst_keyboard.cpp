@@ -11,6 +11,7 @@
 #include "platform/TextBoxes.h"
 #include "platform/TopicListBox.h"
 #include "platform/YesNoBox.h"
+#include "Named.h"
 #include "support/Fixture.h"
 
 #include <QApplication>
@@ -105,17 +106,17 @@ void TestKeyboard::yesNoQuestions()
     AppServices services{realDialogs, f.dataFolder, f.table, f.clock, f.locationFile, [] {}};
     MainWindow window(services);
     window.show();
-    MainControls& u = window.controls();
+    QWidget* form = &window;
     const QString record = QStringLiteral("09132301855.ACC");
     f.writeRecord(record, QStringLiteral("Old"), QStringLiteral("old body"));
     BoxAnswerer answerer;
 
     if (question == u"save") {
-        u.Text5->setText(record);
-        u.Text2->setText(QStringLiteral("New"));
-        u.Text1->setText(QStringLiteral("new body"));
+        named<LineBox>(form, "Text5")->setText(record);
+        named<LineBox>(form, "Text2")->setText(QStringLiteral("New"));
+        named<MultiLineBox>(form, "Text1")->setText(QStringLiteral("new body"));
         answerer.arm();
-        QTest::mouseClick(u.BCHCButton10, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(form, "BCHCButton10"), Qt::LeftButton);
         // Yes: the shown record is rewritten in place, no second record is made.
         QCOMPARE(f.fileNames(), QStringList{record});
         QCOMPARE(f.readFile(record), QByteArray("\"New\"\r\n\"new body\"\r\n"));
@@ -124,18 +125,17 @@ void TestKeyboard::yesNoQuestions()
         const QString to = f.makeFolder(QStringLiteral("to"));
         QFile::copy(f.dataPath() + record, from + record);
         QFile(to + QStringLiteral("09132301899.ACP")).open(QIODevice::WriteOnly);
-        QTest::mouseClick(u.BCHCButton6, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(form, "BCHCButton6"), Qt::LeftButton);
         auto* copy = window.findChild<CopyWindow*>(QStringLiteral("Form3"));
         QVERIFY(copy);
-        CopyControls& c = copy->controls();
-        c.Dir1->setPath(from);
-        QTest::mouseClick(c.BCHCButton2, Qt::LeftButton);
-        c.Dir1->setPath(to);
-        QTest::mouseClick(c.BCHCButton3, Qt::LeftButton);
-        c.Check1->setChecked(true);
-        c.Check2->setChecked(true);
-        c.Check3->setChecked(true);
-        text = text.arg(c.Text2->text());
+        named<FolderList>(copy, "Dir1")->setPath(from);
+        QTest::mouseClick(named<QPushButton>(copy, "BCHCButton2"), Qt::LeftButton);
+        named<FolderList>(copy, "Dir1")->setPath(to);
+        QTest::mouseClick(named<QPushButton>(copy, "BCHCButton3"), Qt::LeftButton);
+        named<QCheckBox>(copy, "Check1")->setChecked(true);
+        named<QCheckBox>(copy, "Check2")->setChecked(true);
+        named<QCheckBox>(copy, "Check3")->setChecked(true);
+        text = text.arg(named<LineBox>(copy, "Text2")->text());
         answerer.arm();
         // After the question the copy reports "Backup complete!" in a box of its own.
         QTimer::singleShot(0, [] {
@@ -149,7 +149,7 @@ void TestKeyboard::yesNoQuestions()
             };
             again();
         });
-        QTest::mouseClick(c.BCHCButton1, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(copy, "BCHCButton1"), Qt::LeftButton);
         // Yes: the destination's records were removed, then the record copied.
         QCOMPARE(filesIn(to), QStringList{record});
     }
@@ -167,33 +167,35 @@ void TestKeyboard::shortcuts()
     f.writeRecord(QStringLiteral("09132301855.ACC"), QStringLiteral("Garden"), QStringLiteral("roses, more roses"));
     f.start();
     f.dialogs.clear();
-    MainControls& u = f.ui();
-    QWidget* form = u.Form1;
+    QWidget* form = &f.window();
+    auto* body = named<MultiLineBox>(form, "Text1");
+    auto* subject = named<LineBox>(form, "Text2");
+    auto* findTerm = named<LineBox>(form, "Text7");
     QApplication::setActiveWindow(form);
 
     // Ctrl+F: to the first search box.
-    u.Text2->setFocus();
+    subject->setFocus();
     QTest::keyClick(form, Qt::Key_F, Qt::ControlModifier);
-    QCOMPARE(QApplication::focusWidget(), u.Text3);
+    QCOMPARE(QApplication::focusWidget(), named<MultiLineBox>(form, "Text3"));
 
     // Ctrl+S: Save Record (a new record, with no record number shown).
-    u.Text2->setText(QStringLiteral("Kitchen"));
-    u.Text1->setText(QStringLiteral("pots"));
-    QTest::keyClick(u.Text1, Qt::Key_S, Qt::ControlModifier);
+    subject->setText(QStringLiteral("Kitchen"));
+    body->setText(QStringLiteral("pots"));
+    QTest::keyClick(body, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(f.fileNames().size(), 2);
-    QCOMPARE(u.Text1->text(), QStringLiteral("pots")); // nothing typed into the box
+    QCOMPARE(body->text(), QStringLiteral("pots")); // nothing typed into the box
 
     // F3: Find below, from the find box.
-    u.Text1->setText(QStringLiteral("roses, more roses"));
-    u.Text7->setText(QStringLiteral("roses"));
-    QTest::keyClick(u.Text7, Qt::Key_F3);
-    QCOMPARE(u.Text1->selStart(), 0);
-    QCOMPARE(u.Text1->selLength(), 5);
+    body->setText(QStringLiteral("roses, more roses"));
+    findTerm->setText(QStringLiteral("roses"));
+    QTest::keyClick(findTerm, Qt::Key_F3);
+    QCOMPARE(body->selStart(), 0);
+    QCOMPARE(body->selLength(), 5);
 
     // Ctrl+P: Print Topic, with the shown record.
     QStringList printed;
     f.services.printLines = [&printed](const QStringList& lines) { printed = lines; };
-    QTest::keyClick(u.Text1, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(body, Qt::Key_P, Qt::ControlModifier);
     QVERIFY(!printed.isEmpty());
     QVERIFY(printed.join(u'\n').contains(QStringLiteral("roses, more roses")));
 }
@@ -207,18 +209,19 @@ void TestKeyboard::noSingleKeyDeletes()
     f.writeRecord(QStringLiteral("09132301855.ACC"), QStringLiteral("Garden"), QStringLiteral("roses"));
     f.start();
     f.dialogs.clear();
-    MainControls& u = f.ui();
-    QApplication::setActiveWindow(u.Form1);
-    u.List1->setCurrentRow(0);
+    QWidget* form = &f.window();
+    auto* topics = named<TopicListBox>(form, "List1");
+    QApplication::setActiveWindow(form);
+    topics->setCurrentRow(0);
     const QStringList before = f.fileNames();
-    for (QWidget* target : std::initializer_list<QWidget*>{u.List1, u.Text5, u.BCHCButton10, u.Form1}) {
+    for (QWidget* target : std::initializer_list<QWidget*>{topics, named<LineBox>(form, "Text5"), named<QPushButton>(form, "BCHCButton10"), form}) {
         for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_D, Qt::Key_F8}) {
             QTest::keyClick(target, key);
             QTest::keyClick(target, key, Qt::AltModifier);
         }
     }
     QCOMPARE(f.fileNames(), before);
-    QCOMPARE(u.List1->count(), 1);
+    QCOMPARE(topics->count(), 1);
 }
 
 void TestKeyboard::escapeLeavesSecondaryWindows_data()

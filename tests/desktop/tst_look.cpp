@@ -11,6 +11,7 @@
 #include "platform/Geometry.h"
 #include "platform/TextBoxes.h"
 #include "platform/YesNoBox.h"
+#include "Named.h"
 #include "support/Fixture.h"
 
 #include <QCheckBox>
@@ -48,16 +49,16 @@ struct Scene
         f->writeRecord(QStringLiteral("03010000014.ACC"), QStringLiteral("Garden"), QStringLiteral("Roses"));
         f->start();
         f->dialogs.clear();
-        MainControls& u = f->ui();
-        u.Text5->setText(kRecordNumber);
-        u.Text2->setText(QStringLiteral("Garden"));
-        u.Text1->setText(QStringLiteral("Roses and tulips"));
-        u.Text3->setText(QStringLiteral("rose"));
-        u.Text4->setText(QStringLiteral("tulip"));
-        u.Text7->setText(QStringLiteral("tulip"));
+        QWidget* form = &f->window();
+        named<LineBox>(form, "Text5")->setText(kRecordNumber);
+        named<LineBox>(form, "Text2")->setText(QStringLiteral("Garden"));
+        named<MultiLineBox>(form, "Text1")->setText(QStringLiteral("Roses and tulips"));
+        named<MultiLineBox>(form, "Text3")->setText(QStringLiteral("rose"));
+        named<MultiLineBox>(form, "Text4")->setText(QStringLiteral("tulip"));
+        named<LineBox>(form, "Text7")->setText(QStringLiteral("tulip"));
         QWidget* window = nullptr;
         if (which == u"Form1") {
-            window = u.Form1;
+            window = form;
         } else if (which == u"Form2") {
             openInstructions(f->ctx());
         } else if (which == u"Form3") {
@@ -268,7 +269,7 @@ void TestLook::wholeTextsShown()
     QVERIFY(measured > 0);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     if (window == u"Form1")
-        QCOMPARE(scene.f->ui().Text5->text(), kRecordNumber);
+        QCOMPARE(named<LineBox>(&scene.f->window(), "Text5")->text(), kRecordNumber);
 }
 
 // The design's families first, then look-alikes, then a plain family of the same kind:

@@ -9,6 +9,7 @@
 #include "platform/Skin.h"
 #include "platform/TextBoxes.h"
 #include "platform/WindowPlace.h"
+#include "Named.h"
 #include "support/Fixture.h"
 
 #include <QApplication>
@@ -169,7 +170,7 @@ void TestWindow::paintsDuringLongWork()
         f.start();
         f.dialogs.answerInput(QStringLiteral("pw"));
         f.dialogs.answerInput(QStringLiteral("pw"));
-        QTest::mouseClick(f.ui().BCHCButton9, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(&f.window(), "BCHCButton9"), Qt::LeftButton);
         QCOMPARE(f.dialogs.pendingAnswers(), 0);
         QVERIFY(!QFileInfo::exists(f.dataPath() + recordName(0)));
         // A second start over the encrypted folder restores it.
@@ -198,31 +199,30 @@ void TestWindow::paintsDuringLongWork()
     }
     f.start();
     f.dialogs.clear();
-    QVERIFY(QTest::qWaitForWindowExposed(f.ui().Form1));
-    PaintsWhileBusy bar(f.ui().BCHCProgress1);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
+    PaintsWhileBusy bar(named<ProgressBar>(&f.window(), "BCHCProgress1"));
     if (work == u"encrypt") {
         f.dialogs.answerInput(QStringLiteral("pw"));
         f.dialogs.answerInput(QStringLiteral("pw"));
-        QTest::mouseClick(f.ui().BCHCButton9, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(&f.window(), "BCHCButton9"), Qt::LeftButton);
         QCOMPARE(f.endProgramCalls, 1);
         QVERIFY2(bar.paints > 0, "the progress bar was not painted while the records were encrypted");
-        QCOMPARE(f.ui().BCHCProgress1->value(), 40); // the positions the records set
+        QCOMPARE(named<ProgressBar>(&f.window(), "BCHCProgress1")->value(), 40); // the positions the records set
     } else {
         const QString to = f.makeFolder(QStringLiteral("to"));
-        QTest::mouseClick(f.ui().BCHCButton6, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(&f.window(), "BCHCButton6"), Qt::LeftButton);
         auto* copy = f.window().findChild<CopyWindow*>(QStringLiteral("Form3"));
         QVERIFY(copy);
-        CopyControls& c = copy->controls();
         QVERIFY(QTest::qWaitForWindowExposed(copy));
         PaintsWhileBusy copyWindow(copy);
-        c.Check1->setChecked(false);
-        c.Dir1->setPath(f.dataPath());
-        QTest::mouseClick(c.BCHCButton2, Qt::LeftButton);
-        c.Dir1->setPath(to);
-        QTest::mouseClick(c.BCHCButton3, Qt::LeftButton);
-        c.Check2->setChecked(true);
-        c.Check3->setChecked(true);
-        QTest::mouseClick(c.BCHCButton1, Qt::LeftButton);
+        named<QCheckBox>(copy, "Check1")->setChecked(false);
+        named<FolderList>(copy, "Dir1")->setPath(f.dataPath());
+        QTest::mouseClick(named<QPushButton>(copy, "BCHCButton2"), Qt::LeftButton);
+        named<FolderList>(copy, "Dir1")->setPath(to);
+        QTest::mouseClick(named<QPushButton>(copy, "BCHCButton3"), Qt::LeftButton);
+        named<QCheckBox>(copy, "Check2")->setChecked(true);
+        named<QCheckBox>(copy, "Check3")->setChecked(true);
+        QTest::mouseClick(named<QPushButton>(copy, "BCHCButton1"), Qt::LeftButton);
         QCOMPARE(QDir(to).entryList(QDir::Files).size(), 40);
         QVERIFY2(copyWindow.paints > 0, "the copy window was not painted while the records were copied");
     }
@@ -238,23 +238,23 @@ void TestWindow::noCommandRunsInsideLongWork()
         f.writeFile(recordName(i), record(i));
     f.start();
     f.dialogs.clear();
-    QVERIFY(QTest::qWaitForWindowExposed(f.ui().Form1));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
     int clicksInsideWork = 0, clicks = 0;
-    connect(f.ui().BCHCButton4, &QPushButton::clicked, this, [&] {
+    connect(named<QPushButton>(&f.window(), "BCHCButton4"), &QPushButton::clicked, this, [&] {
         ++clicks;
         if (KeepAliveScope::depth() > 0)
             ++clicksInsideWork;
     });
     // Queued as the work begins: the first record read posts the click.
     bool posted = false;
-    PaintsWhileBusy bar(f.ui().BCHCProgress1);
-    connect(f.ui().BCHCProgress1, &ProgressBar::valueChanged, this, [&] {
+    PaintsWhileBusy bar(named<ProgressBar>(&f.window(), "BCHCProgress1"));
+    connect(named<ProgressBar>(&f.window(), "BCHCProgress1"), &ProgressBar::valueChanged, this, [&] {
         if (!posted) {
             posted = true;
-            QMetaObject::invokeMethod(f.ui().BCHCButton4, "click", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(named<QPushButton>(&f.window(), "BCHCButton4"), "click", Qt::QueuedConnection);
         }
     });
-    QTest::mouseClick(f.ui().BCHCButton1, Qt::LeftButton); // Show all reads every record
+    QTest::mouseClick(named<QPushButton>(&f.window(), "BCHCButton1"), Qt::LeftButton); // Show all reads every record
     QVERIFY(posted);
     QVERIFY(bar.paints > 0);
     QCOMPARE(clicksInsideWork, 0);
