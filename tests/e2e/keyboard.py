@@ -2,9 +2,10 @@
 Escape does not count as No (which would save a second copy), Enter takes Yes. Ctrl+S
 saves, Ctrl+F goes to the first search box, F3 finds below; the Delete key deletes no
 record; Escape leaves the data location, copy and instructions windows as their own
-buttons do. Window titles reach the X server as the program sets them, and the main
-window carries the program's icon."""
+buttons do. Window titles reach the X server as the program sets them, the main window
+carries the program's icon, and its place is remembered when the program ends."""
 
+import os
 import re
 import subprocess
 
@@ -116,6 +117,13 @@ def keyboard(desktop):
         until(lambda: title not in [w.name for w in program.windows()], "Escape to leave %r" % title)
         program.main_window()
     assert program.no_dialog()
+
+    # Leaving by Exit remembers the window's place beside the location file.
+    window.find("push button", "Exit").press()
+    assert program.wait_exit() == 0
+    places = os.path.join(os.path.dirname(desktop.location_file), "quenlark_windows.ini")
+    with open(places) as f:
+        assert re.search(r"^geometry=@Rect\(\d+ \d+ \d+ \d+\)$", f.read(), re.M), "no place remembered"
 
 
 run(keyboard)
