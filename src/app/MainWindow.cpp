@@ -47,7 +47,8 @@ void lightGrey(QWidget* w)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, kLightGrey);
-    p.setColor(QPalette::WindowText, Qt::black); // whatever the desktop theme's text colour
+    // A fixed background needs a fixed text colour: the desktop theme's may be light.
+    p.setColor(QPalette::WindowText, Qt::black);
     if (qobject_cast<QAbstractButton*>(w)) { // option buttons and the check box fill with the button colour
         p.setColor(QPalette::Button, kLightGrey);
         p.setColor(QPalette::ButtonText, Qt::black);
