@@ -57,7 +57,8 @@ void pairedRounds(bench::Env& env, const QString& name, const std::function<void
                  .arg(median(ratios), 0, 'f', 3)
                  .arg(env.runs)});
     env.add({name + QStringLiteral("_unpainted_ms"), median(off), *std::min_element(off.begin(), off.end()),
-             *std::max_element(off.begin(), off.end()), QStringLiteral("floor: no painting during the work")});
+             *std::max_element(off.begin(), off.end()),
+             QStringLiteral("floor: no painting during the work")});
 }
 
 } // namespace
@@ -66,17 +67,17 @@ QUENLARK_BENCH(benchStayingPainted, "desktop: staying painted during long work, 
 {
     bench::BenchApp app(env.corpus);
     app.start();
-    QWidget* form = app.ctx().ui.Form1;
+    QWidget* form = app.ctx().ui.mainWindow;
     form->show();
     QCoreApplication::processEvents();
     auto& ui = app.ctx().ui;
 
     pairedRounds(env, QStringLiteral("show_all"), [&] { ShowAll(app.ctx()); });
-    const int listed = ui.List1->count();
+    const int listed = ui.topicList->count();
 
-    ui.Text3->setText(QStringLiteral("zebra crossing"));
-    ui.Text4->setText(QStringLiteral("quokka"));
-    ui.Option2->setChecked(true);
+    ui.firstTermBox->setText(QStringLiteral("zebra crossing"));
+    ui.secondTermBox->setText(QStringLiteral("quokka"));
+    ui.orOption->setChecked(true);
     pairedRounds(env, QStringLiteral("search_or_no_match"), [&] { SearchRecords(app.ctx()); });
 
     ShowAll(app.ctx());

@@ -24,7 +24,7 @@ void chainTabOrder(std::initializer_list<QWidget*> controls)
 QStringList comicFamilies()
 {
     return {QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"), QStringLiteral("Liberation Sans"),
-            QStringLiteral("DejaVu Sans"), QStringLiteral("Arial"), QStringLiteral("Helvetica")};
+            QStringLiteral("DejaVu Sans"),   QStringLiteral("Arial"),      QStringLiteral("Helvetica")};
 }
 
 QStringList courierFamilies()
@@ -35,8 +35,10 @@ QStringList courierFamilies()
 
 QStringList sansFamilies()
 {
-    return {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
-            QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans"), QStringLiteral("Arial"), QStringLiteral("Helvetica")};
+    return {QStringLiteral("MS Sans Serif"),   QStringLiteral("Microsoft Sans Serif"),
+            QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+            QStringLiteral("DejaVu Sans"),     QStringLiteral("Arial"),
+            QStringLiteral("Helvetica")};
 }
 
 QFont sansFont(double points)
@@ -100,7 +102,8 @@ void ProportionalResizer::apply()
     const double sy = double(m_window->height()) / m_design.height();
     for (auto it = m_designRects.cbegin(); it != m_designRects.cend(); ++it) {
         const QRect r = it.value();
-        it.key()->setGeometry(qRound(r.x() * sx), qRound(r.y() * sy), qRound(r.width() * sx), qRound(r.height() * sy));
+        it.key()->setGeometry(qRound(r.x() * sx), qRound(r.y() * sy), qRound(r.width() * sx),
+                              qRound(r.height() * sy));
     }
 }
 

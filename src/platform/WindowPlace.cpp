@@ -59,12 +59,14 @@ private:
 
 QString windowPlaceFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/quenlark_windows.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/quenlark_windows.ini");
 }
 
 QRect placeOnScreens(const QRect& saved, const QList<QRect>& screens, const QRect& fallback)
 {
-    const QRect grip(saved.topLeft(), QSize(qMin(kGripWidth, saved.width()), qMin(kGripHeight, saved.height())));
+    const QRect grip(saved.topLeft(),
+                     QSize(qMin(kGripWidth, saved.width()), qMin(kGripHeight, saved.height())));
     for (const QRect& screen : screens) {
         if (screen.contains(grip))
             return saved;

@@ -18,7 +18,8 @@ namespace quenlark::test {
 inline QPalette darkPalette()
 {
     QPalette p;
-    const QColor window(0x2d, 0x2d, 0x2d), text(0xee, 0xee, 0xee), base(0x1e, 0x1e, 0x1e), button(0x3a, 0x3a, 0x3a);
+    const QColor window(0x2d, 0x2d, 0x2d), text(0xee, 0xee, 0xee), base(0x1e, 0x1e, 0x1e),
+        button(0x3a, 0x3a, 0x3a);
     p.setColor(QPalette::Window, window);
     p.setColor(QPalette::WindowText, text);
     p.setColor(QPalette::Base, base);
@@ -117,7 +118,8 @@ inline double textContrast(QWidget* window, QWidget* control)
     const QImage without = windowPicture(window);
     setShownText(control, text);
     const double dpr = with.width() / double(window->width());
-    const QRect area(QPointF(control->mapTo(window, QPoint()) * dpr).toPoint(), QSizeF(control->size() * dpr).toSize());
+    const QRect area(QPointF(control->mapTo(window, QPoint()) * dpr).toPoint(),
+                     QSizeF(control->size() * dpr).toSize());
     double best = 0;
     for (int y = area.top(); y <= area.bottom() && y < with.height(); ++y) {
         for (int x = area.left(); x <= area.right() && x < with.width(); ++x) {

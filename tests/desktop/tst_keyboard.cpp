@@ -88,11 +88,15 @@ void TestKeyboard::yesNoQuestions_data()
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    QTest::newRow("save a shown record") << "save" << "Modify existing record?!"
-                                         << "Answer Yes to modify the existing record or No to create a new record.";
-    QTest::newRow("clear the copy destination") << "copy" << "Are you absolutely sure?"
-                                                << "**WARNING** - You will be deleting all files in %1 before you "
-                                                   "start copying files.  Are you sure?";
+    QTest::newRow("save a shown record")
+        << "save"
+        << "Modify existing record?!"
+        << "Answer Yes to modify the existing record or No to create a new record.";
+    QTest::newRow("clear the copy destination")
+        << "copy"
+        << "Are you absolutely sure?"
+        << "**WARNING** - You will be deleting all files in %1 before you "
+           "start copying files.  Are you sure?";
 }
 
 // Every Yes/No question of the program, asked through the real box by the real command.
@@ -164,7 +168,8 @@ void TestKeyboard::shortcuts()
 {
     MainWindowFixture f;
     f.writeLocation(f.dataPath());
-    f.writeRecord(QStringLiteral("09132301855.ACC"), QStringLiteral("Garden"), QStringLiteral("roses, more roses"));
+    f.writeRecord(QStringLiteral("09132301855.ACC"), QStringLiteral("Garden"),
+                  QStringLiteral("roses, more roses"));
     f.start();
     f.dialogs.clear();
     QWidget* form = &f.window();
@@ -214,7 +219,8 @@ void TestKeyboard::noSingleKeyDeletes()
     QApplication::setActiveWindow(form);
     topics->setCurrentRow(0);
     const QStringList before = f.fileNames();
-    for (QWidget* target : std::initializer_list<QWidget*>{topics, named<LineBox>(form, "Text5"), named<QPushButton>(form, "BCHCButton10"), form}) {
+    for (QWidget* target : std::initializer_list<QWidget*>{topics, named<LineBox>(form, "Text5"),
+                                                           named<QPushButton>(form, "BCHCButton10"), form}) {
         for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_D, Qt::Key_F8}) {
             QTest::keyClick(target, key);
             QTest::keyClick(target, key, Qt::AltModifier);
@@ -228,9 +234,12 @@ void TestKeyboard::escapeLeavesSecondaryWindows_data()
 {
     QTest::addColumn<QString>("opener");
     QTest::addColumn<QString>("window");
-    QTest::newRow("data location") << "BCHCButton5" << "Form4";
-    QTest::newRow("copy") << "BCHCButton6" << "Form3";
-    QTest::newRow("instructions") << "BCHCButton11" << "Form2";
+    QTest::newRow("data location") << "BCHCButton5"
+                                   << "Form4";
+    QTest::newRow("copy") << "BCHCButton6"
+                          << "Form3";
+    QTest::newRow("instructions") << "BCHCButton11"
+                                  << "Form2";
 }
 
 void TestKeyboard::escapeLeavesSecondaryWindows()

@@ -69,8 +69,10 @@ struct Scene
             standalone = std::make_unique<SplashWindow>();
             window = standalone.get();
         } else if (which == u"YesNoBox") {
-            standalone = std::make_unique<YesNoBox>(nullptr, QStringLiteral("Answer Yes to modify the existing record or No to create a new record."),
-                                                    QStringLiteral("Modify existing record?!"));
+            standalone = std::make_unique<YesNoBox>(
+                nullptr,
+                QStringLiteral("Answer Yes to modify the existing record or No to create a new record."),
+                QStringLiteral("Modify existing record?!"));
             window = standalone.get();
         } else if (which == u"InputBox") {
             auto* box = new QInputDialog;
@@ -96,13 +98,15 @@ struct Scene
 
 QStringList windowNames()
 {
-    return {QStringLiteral("Form1"), QStringLiteral("Form2"), QStringLiteral("Form3"), QStringLiteral("Form4"),
-            QStringLiteral("Form5"), QStringLiteral("YesNoBox"), QStringLiteral("InputBox")};
+    return {QStringLiteral("Form1"),   QStringLiteral("Form2"), QStringLiteral("Form3"),
+            QStringLiteral("Form4"),   QStringLiteral("Form5"), QStringLiteral("YesNoBox"),
+            QStringLiteral("InputBox")};
 }
 
 QString describe(QWidget* w)
 {
-    return QStringLiteral("%1 %2 \"%3\"").arg(QLatin1String(w->metaObject()->className()), w->objectName(), shownText(w));
+    return QStringLiteral("%1 %2 \"%3\"")
+        .arg(QLatin1String(w->metaObject()->className()), w->objectName(), shownText(w));
 }
 
 // The width a control gives its text, as its style lays it out.
@@ -183,9 +187,10 @@ void TestLook::readableUnderAnyTheme()
     if (const QString folder = qEnvironmentVariable("QUENLARK_SCREENSHOT_DIR"); !folder.isEmpty()) {
         QDir().mkpath(folder);
         const QImage picture = windowPicture(w);
-        windowPicture(w).save(QStringLiteral("%1/%2-%3-%4x.png")
-                                  .arg(folder, window, dark ? QStringLiteral("dark") : QStringLiteral("default"))
-                                  .arg(qRound(picture.width() / double(w->width()))));
+        windowPicture(w).save(
+            QStringLiteral("%1/%2-%3-%4x.png")
+                .arg(folder, window, dark ? QStringLiteral("dark") : QStringLiteral("default"))
+                .arg(qRound(picture.width() / double(w->width()))));
     }
     QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QStringLiteral("; "))));
 }
@@ -264,7 +269,10 @@ void TestLook::wholeTextsShown()
         if (needed > room)
             cut << QStringLiteral("%1 needs %2, has %3").arg(describe(c)).arg(needed).arg(room);
         if (metrics.height() > c->height())
-            cut << QStringLiteral("%1 is %2 high, its text %3").arg(describe(c)).arg(c->height()).arg(metrics.height());
+            cut << QStringLiteral("%1 is %2 high, its text %3")
+                       .arg(describe(c))
+                       .arg(c->height())
+                       .arg(metrics.height());
     }
     QVERIFY(measured > 0);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
@@ -284,7 +292,8 @@ void TestLook::fontFallBacksKeepTheirKind()
         QStringList chain;
         bool fixedPitch;
     };
-    for (const Case& c : {Case{comicFont(), comicFamilies(), false}, Case{courierFont(8.25), courierFamilies(), true}}) {
+    for (const Case& c :
+         {Case{comicFont(), comicFamilies(), false}, Case{courierFont(8.25), courierFamilies(), true}}) {
         QString expected;
         for (const QString& family : c.chain) {
             if (QFontDatabase::hasFamily(family)) {

@@ -33,7 +33,8 @@ namespace {
 class PaintsWhileBusy : public QObject
 {
 public:
-    explicit PaintsWhileBusy(QWidget* w, std::function<bool()> halfWay = [] { return true; })
+    explicit PaintsWhileBusy(
+        QWidget* w, std::function<bool()> halfWay = [] { return true; })
         : m_halfWay(std::move(halfWay))
     {
         w->installEventFilter(this);
@@ -52,7 +53,8 @@ private:
 
 QByteArray record(int i)
 {
-    return "\"Subject " + QByteArray::number(i) + "\"\r\n\"Body of record " + QByteArray::number(i) + "\"\r\n";
+    return "\"Subject " + QByteArray::number(i) + "\"\r\n\"Body of record " + QByteArray::number(i) +
+           "\"\r\n";
 }
 
 QString recordName(int i)
@@ -118,7 +120,9 @@ void TestWindow::placeRememberedBesideTheLocationFile()
         window.setGeometry(place);
         window.hide(); // remembered when hidden (and when the program ends)
     }
-    QCOMPARE(QSettings(windowPlaceFilePath(), QSettings::IniFormat).value(QStringLiteral("Form1/geometry")).toRect(),
+    QCOMPARE(QSettings(windowPlaceFilePath(), QSettings::IniFormat)
+                 .value(QStringLiteral("Form1/geometry"))
+                 .toRect(),
              place);
     {
         QWidget window;
@@ -185,8 +189,9 @@ void TestWindow::paintsDuringLongWork()
                 if (w->objectName() == u"Form5" && !counter)
                     counter = std::make_unique<PaintsWhileBusy>(w, [folder] {
                         const QStringList names = QDir(folder).entryList(QDir::Files);
-                        const auto encrypted = std::count_if(names.cbegin(), names.cend(),
-                                                             [](const QString& n) { return n.contains(QStringLiteral(".E")); });
+                        const auto encrypted =
+                            std::count_if(names.cbegin(), names.cend(),
+                                          [](const QString& n) { return n.contains(QStringLiteral(".E")); });
                         return encrypted > 0 && encrypted < names.size();
                     });
             }
@@ -207,7 +212,8 @@ void TestWindow::paintsDuringLongWork()
         QTest::mouseClick(named<QPushButton>(&f.window(), "BCHCButton9"), Qt::LeftButton);
         QCOMPARE(f.endProgramCalls, 1);
         QVERIFY2(bar.paints > 0, "the progress bar was not painted while the records were encrypted");
-        QCOMPARE(named<ProgressBar>(&f.window(), "BCHCProgress1")->value(), 40); // the positions the records set
+        QCOMPARE(named<ProgressBar>(&f.window(), "BCHCProgress1")->value(),
+                 40); // the positions the records set
     } else {
         const QString to = f.makeFolder(QStringLiteral("to"));
         QTest::mouseClick(named<QPushButton>(&f.window(), "BCHCButton6"), Qt::LeftButton);
@@ -251,10 +257,12 @@ void TestWindow::noCommandRunsInsideLongWork()
     connect(named<ProgressBar>(&f.window(), "BCHCProgress1"), &ProgressBar::valueChanged, this, [&] {
         if (!posted) {
             posted = true;
-            QMetaObject::invokeMethod(named<QPushButton>(&f.window(), "BCHCButton4"), "click", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(named<QPushButton>(&f.window(), "BCHCButton4"), "click",
+                                      Qt::QueuedConnection);
         }
     });
-    QTest::mouseClick(named<QPushButton>(&f.window(), "BCHCButton1"), Qt::LeftButton); // Show all reads every record
+    QTest::mouseClick(named<QPushButton>(&f.window(), "BCHCButton1"),
+                      Qt::LeftButton); // Show all reads every record
     QVERIFY(posted);
     QVERIFY(bar.paints > 0);
     QCOMPARE(clicksInsideWork, 0);
