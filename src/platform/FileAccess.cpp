@@ -1,5 +1,6 @@
 #include "platform/FileAccess.h"
 
+#include "platform/KeepAlive.h"
 #include "platform/RunError.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@ namespace quenlark {
 
 QByteArray readWholeFile(const QString& path)
 {
+    keepAlive();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         const QFileInfo info(path);
