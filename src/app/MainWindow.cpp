@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AccessibleWindows.h"
+#include "app/Shortcuts.h"
 #include "app/Startup.h"
 
 #include "copytool/CopyCommands.h"
@@ -8,6 +9,7 @@
 #include "editing/PrintCommands.h"
 #include "instructions/InstructionsCommands.h"
 #include "location/LocationCommands.h"
+#include "platform/FitCaption.h"
 #include "platform/Geometry.h"
 #include "platform/ProgressBar.h"
 #include "platform/TextBoxes.h"
@@ -44,6 +46,12 @@ void lightGrey(QWidget* w)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, kLightGrey);
+    // A fixed background needs a fixed text colour: the desktop theme's may be light.
+    p.setColor(QPalette::WindowText, Qt::black);
+    if (qobject_cast<QAbstractButton*>(w)) { // option buttons and the check box fill with the button colour
+        p.setColor(QPalette::Button, kLightGrey);
+        p.setColor(QPalette::ButtonText, Qt::black);
+    }
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }
@@ -61,6 +69,7 @@ MainWindow::MainWindow(AppServices& app, QWidget* parent) : QWidget(parent), m_c
     buildControls();
     new ProportionalResizer(this, size());
     connectHandlers();
+    installMainShortcuts(this);
 }
 
 void MainWindow::buildControls()
@@ -149,6 +158,7 @@ void MainWindow::buildControls()
     u.flagBox->setLayoutDirection(Qt::RightToLeft); // the caption stands to the left of the box
     lightGrey(u.flagBox);
     placeAt(u.flagBox, 6360, 120, 1695, 375);
+    fitCaption(u.flagBox);
 
     u.printTopicButton =
         button("BCHCButton7", QStringLiteral("Print Topic"),
@@ -195,9 +205,11 @@ void MainWindow::buildControls()
         lineBox("Text5", QStringLiteral("The record number (filename) containing the information."), 0, 10080,
                 1560, 1575, 375);
     u.recordNumberBox->setReadOnly(true);
+    u.recordNumberBox->setFont(sansFont(8.25));
     {
         QPalette p = u.recordNumberBox->palette();
         p.setColor(QPalette::Base, kLightGrey);
+        p.setColor(QPalette::Text, Qt::black);
         u.recordNumberBox->setPalette(p);
     }
     u.enterTextLabel = label("Label4", QStringLiteral("Enter text below:"), 3960, 1800, 1935, 255);

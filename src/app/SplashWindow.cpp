@@ -18,6 +18,7 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::W
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(224, 224, 224));
+    p.setColor(QPalette::WindowText, Qt::black);
     setPalette(p);
 
     m_label = new QLabel(QStringLiteral("Please wait while the program loads..."), this);

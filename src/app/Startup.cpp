@@ -3,6 +3,7 @@
 #include "app/MainContext.h"
 #include "app/SplashWindow.h"
 #include "location/DataLocationFile.h"
+#include "platform/BusyPointer.h"
 #include "platform/DataFolder.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorMessage.h"
@@ -63,7 +64,10 @@ void runStartup(MainContext& m)
     form->setCursor(Qt::WaitCursor);
     m.ui.andOption->setChecked(true);
 
+    // Decrypting and reading thousands of records keeps the windows painted.
+    BusyPointer::installRepaintHook();
     try {
+        const KeepAliveScope alive;
         const QString folderPath = applyDataLocation(m);
         splash->showInFront();
         password = DecryptAtStart(m, folderPath, [&splash] {

@@ -4,6 +4,8 @@
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
 #include "platform/QtDialogs.h"
+#include "platform/Skin.h"
+#include "platform/WindowPlace.h"
 #include "store/RecordTable.h"
 
 #include <QApplication>
@@ -15,8 +17,9 @@ int main(int argc, char* argv[])
     using namespace quenlark;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quenlark"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quenlark Information Manager"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quenlark")));
+    QApplication::setWindowIcon(programIcon());
+    // Ties the windows to the installed desktop entry (the Wayland application id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quenlark.InformationManager"));
     QApplication::setQuitOnLastWindowClosed(true);
 
     QtDialogs dialogs;
@@ -27,6 +30,7 @@ int main(int argc, char* argv[])
     AppServices services{dialogs, dataFolder, table, clock, locationFile, [] { QApplication::exit(0); }};
 
     MainWindow window(services);
+    rememberWindowPlace(&window, QStringLiteral("Form1"));
     runStartup(window.context());
     window.show();
     return QApplication::exec();

@@ -3,6 +3,7 @@
 #include "platform/DataFolder.h"
 #include "platform/Dialogs.h"
 #include "platform/FileAccess.h"
+#include "platform/KeepAlive.h"
 #include "platform/RunError.h"
 
 #include <QDateTime>
@@ -163,6 +164,7 @@ int copyMatchingFiles(const QString& from, const QString& to, const FilePattern&
 {
     int copied = 0;
     for (const QString& name : listFiles(from, pattern)) {
+        keepAlive();
         copyFileAtomically(from + name, to + name);
         ++copied;
     }

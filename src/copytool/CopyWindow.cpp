@@ -3,6 +3,7 @@
 #include "app/MainContext.h"
 #include "copytool/CopyCommands.h"
 #include "platform/DriveList.h"
+#include "platform/EscapeKey.h"
 #include "platform/FolderList.h"
 #include "platform/Geometry.h"
 #include "platform/RunError.h"
@@ -68,6 +69,7 @@ CopyWindow::CopyWindow(MainContext& m)
     drawArrows();
     finishControls();
     connectHandlers();
+    leaveOnEscape(this, "BCHCButton5");
 }
 
 void CopyWindow::buildControls()

@@ -1,6 +1,7 @@
 #include "instructions/InstructionsWindow.h"
 
 #include "instructions/InstructionsText.h"
+#include "platform/EscapeKey.h"
 #include "platform/Geometry.h"
 #include "platform/Skin.h"
 #include "platform/TextBoxes.h"
@@ -24,6 +25,7 @@ InstructionsWindow::InstructionsWindow(QWidget* mainWindow)
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(224, 224, 224));
+    p.setColor(QPalette::WindowText, Qt::black);
     setPalette(p);
     resize(twips(kClientWidth), twips(kClientHeight));
 
@@ -40,7 +42,9 @@ InstructionsWindow::InstructionsWindow(QWidget* mainWindow)
     m_text->setTabChangesFocus(true);
     m_text->setFont(comicFont(9.75));
     QPalette textPalette = m_text->palette();
-    textPalette.setColor(QPalette::Base, QApplication::palette("QMenu").color(QPalette::Window));
+    const QPalette menuPalette = QApplication::palette("QMenu");
+    textPalette.setColor(QPalette::Base, menuPalette.color(QPalette::Window));
+    textPalette.setColor(QPalette::Text, menuPalette.color(QPalette::WindowText));
     m_text->setPalette(textPalette);
     placeAt(m_text, 0, 0, 7935, 5415);
     m_text->setText(instructionsText());
@@ -58,6 +62,7 @@ InstructionsWindow::InstructionsWindow(QWidget* mainWindow)
     setTabOrder(m_text, m_exit);
     new ProportionalResizer(this, size());
     applySkin(this);
+    leaveOnEscape(this, "BCHCButton1");
 }
 
 void InstructionsWindow::showInFront()

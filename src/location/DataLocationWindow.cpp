@@ -3,6 +3,7 @@
 #include "app/MainContext.h"
 #include "location/LocationCommands.h"
 #include "platform/DriveList.h"
+#include "platform/EscapeKey.h"
 #include "platform/FolderList.h"
 #include "platform/Geometry.h"
 #include "platform/RunError.h"
@@ -21,6 +22,7 @@ DataLocationWindow::DataLocationWindow(MainContext& m)
     buildControls();
     finishControls();
     connectHandlers();
+    leaveOnEscape(this, "BCHCButton1");
 }
 
 void DataLocationWindow::buildControls()

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "platform/KeepAlive.h"
+
 #include <QPointer>
 #include <QWidget>
 
 namespace quenlark {
 
 // Shows the hourglass on a window for as long as it lives and restores the default
-// pointer on every way out, exceptions included.
+// pointer on every way out, exceptions included. While it lives the work keeps the
+// windows painted (see KeepAlive.h), without handling any input.
 class BusyPointer
 {
 public:
@@ -18,8 +21,12 @@ public:
     // Restores the default pointer now.
     void release();
 
+    // Installs the repaint hook of the windows (once per program).
+    static void installRepaintHook();
+
 private:
     QPointer<QWidget> m_window;
+    KeepAliveScope m_alive;
 };
 
 } // namespace quenlark

@@ -1,5 +1,8 @@
 #include "platform/FileAccess.h"
 
+#include "platform/KeepAlive.h"
+#include "platform/RunError.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -178,6 +181,7 @@ QByteArray readFileStart(const QString& path, qint64 maxBytes, qint64* fileSize)
 
 QByteArray readWholeFile(const QString& path, qint64 maxBytes)
 {
+    keepAlive();
     QFile file;
     const qint64 size = openOrdinaryFile(file, path);
     if (size > maxBytes)

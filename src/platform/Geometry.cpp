@@ -21,10 +21,42 @@ void chainTabOrder(std::initializer_list<QWidget*> controls)
     }
 }
 
+QStringList comicFamilies()
+{
+    return {QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"), QStringLiteral("Liberation Sans"),
+            QStringLiteral("DejaVu Sans"),   QStringLiteral("Arial"),      QStringLiteral("Helvetica")};
+}
+
+QStringList courierFamilies()
+{
+    return {QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"), QStringLiteral("Cousine"),
+            QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Courier")};
+}
+
+QStringList sansFamilies()
+{
+    return {QStringLiteral("MS Sans Serif"),   QStringLiteral("Microsoft Sans Serif"),
+            QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+            QStringLiteral("DejaVu Sans"),     QStringLiteral("Arial"),
+            QStringLiteral("Helvetica")};
+}
+
+QFont sansFont(double points)
+{
+    QFont f;
+    f.setFamilies(sansFamilies());
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(points);
+    return f;
+}
+
 QFont comicFont(double points, bool bold)
 {
-    QFont f(QStringLiteral("Comic Sans MS"));
-    f.setStyleHint(QFont::Cursive);
+    QFont f;
+    f.setFamilies(comicFamilies());
+    // Not the "cursive" hint: on many desktops the generic cursive face is a calligraphic
+    // italic, nothing like the rounded hand the buttons are drawn in.
+    f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;
@@ -32,7 +64,8 @@ QFont comicFont(double points, bool bold)
 
 QFont courierFont(double points)
 {
-    QFont f(QStringLiteral("Courier New"));
+    QFont f;
+    f.setFamilies(courierFamilies());
     f.setStyleHint(QFont::Monospace);
     f.setFixedPitch(true);
     f.setPointSizeF(points);

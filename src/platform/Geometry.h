@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 
 #include <initializer_list>
 
@@ -28,10 +29,17 @@ void placeAt(QWidget* control, int left, int top, int width, int height);
 // Sets the keyboard focus order of a window's controls: each one after the one before.
 void chainTabOrder(std::initializer_list<QWidget*> controls);
 
-// The fonts the windows ask for, with a style hint so that a machine without them falls
-// back to a similar family.
+// The fonts the windows ask for. Each is a list of families tried in order: the design's
+// own, then look-alikes with the same metrics or character, then a plain family of the
+// same kind (sans-serif, monospace for the printed and search text), never a calligraphic
+// or symbol face.
+QStringList comicFamilies();
+QStringList courierFamilies();
+QStringList sansFamilies();
 QFont comicFont(double points = 9.75, bool bold = false);
 QFont courierFont(double points);
+// The plain face of the classic design's boxes (a sans-serif).
+QFont sansFont(double points);
 
 // Keeps every child control's position and size proportional to the window when the
 // window is resized, as designed at 'designSize'.

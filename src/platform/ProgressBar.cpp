@@ -1,5 +1,7 @@
 #include "platform/ProgressBar.h"
 
+#include "platform/KeepAlive.h"
+
 #include <QSignalBlocker>
 
 namespace quenlark {
@@ -26,6 +28,7 @@ void ProgressBar::setPosition(int position)
     }
     if (previous != position)
         Q_EMIT valueChanged(position);
+    keepAlive();
 }
 
 } // namespace quenlark

@@ -1,5 +1,7 @@
 #include "platform/QtDialogs.h"
 
+#include "platform/YesNoBox.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -28,12 +30,8 @@ void QtDialogs::message(QWidget* owner, const QString& text, const QString& titl
 
 bool QtDialogs::question(QWidget* owner, const QString& text, const QString& title)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-                    visibleOwner(owner));
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setAccessibleName(title);
-    box.setAccessibleDescription(text);
-    return box.exec() == QMessageBox::Yes;
+    YesNoBox box(visibleOwner(owner), text, title);
+    return box.ask();
 }
 
 QString QtDialogs::input(QWidget* owner, const QString& prompt, const QString& title, Echo echo)

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QIcon>
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
@@ -41,6 +42,14 @@ private:
 
 } // namespace
 
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/quenlark/icons/quenlark-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 QString skinPicturePath()
 {
     const QString name = QStringLiteral("newmetal.gif");
@@ -53,7 +62,12 @@ QString skinPicturePath()
         if (QFileInfo(c).isFile())
             return QDir::cleanPath(c);
     }
-    return QStandardPaths::locate(QStandardPaths::AppDataLocation, name);
+    const QString own = QStandardPaths::locate(QStandardPaths::AppDataLocation, name);
+    if (!own.isEmpty())
+        return own;
+    // The program carries its own copy, so it looks the same wherever it was installed.
+    const QString embedded = QStringLiteral(":/quenlark/") + name;
+    return QFileInfo(embedded).isFile() ? embedded : QString();
 }
 
 void applySkin(QWidget* window)

@@ -1,0 +1,102 @@
+#include "platform/WindowPlace.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace quenlark {
+
+namespace {
+
+// The part of a window that must be on a screen for the user to grab and move it.
+constexpr int kGripWidth = 100;
+constexpr int kGripHeight = 30;
+
+QString settingsKey(const QString& key)
+{
+    return key + QStringLiteral("/geometry");
+}
+
+class PlaceKeeper : public QObject
+{
+public:
+    PlaceKeeper(QWidget* window, QString key) : QObject(window), m_window(window), m_key(std::move(key))
+    {
+        window->installEventFilter(this);
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { save(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window)
+            return false;
+        if (event->type() == QEvent::Show)
+            m_shown = true;
+        else if (event->type() == QEvent::Hide || event->type() == QEvent::Close)
+            save();
+        return false;
+    }
+
+private:
+    // A window never shown has no place of its own to remember.
+    void save()
+    {
+        if (m_window && m_shown)
+            saveWindowPlace(m_window, m_key);
+    }
+
+    QPointer<QWidget> m_window;
+    bool m_shown = false;
+    QString m_key;
+};
+
+} // namespace
+
+QString windowPlaceFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/quenlark_windows.ini");
+}
+
+QRect placeOnScreens(const QRect& saved, const QList<QRect>& screens, const QRect& fallback)
+{
+    const QRect grip(saved.topLeft(),
+                     QSize(qMin(kGripWidth, saved.width()), qMin(kGripHeight, saved.height())));
+    for (const QRect& screen : screens) {
+        if (screen.contains(grip))
+            return saved;
+    }
+    const QSize size = saved.size().boundedTo(fallback.size());
+    QRect moved(QPoint(), size);
+    moved.moveCenter(fallback.center());
+    return moved;
+}
+
+void saveWindowPlace(QWidget* window, const QString& key)
+{
+    QSettings settings(windowPlaceFilePath(), QSettings::IniFormat);
+    settings.setValue(settingsKey(key), window->geometry());
+    settings.sync();
+}
+
+void rememberWindowPlace(QWidget* window, const QString& key)
+{
+    const QSettings settings(windowPlaceFilePath(), QSettings::IniFormat);
+    const QRect saved = settings.value(settingsKey(key)).toRect();
+    if (saved.isValid()) {
+        QList<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens << screen->availableGeometry();
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        const QRect fallback = primary ? primary->availableGeometry() : saved;
+        window->setGeometry(placeOnScreens(saved, screens, fallback));
+    }
+    new PlaceKeeper(window, key);
+}
+
+} // namespace quenlark
