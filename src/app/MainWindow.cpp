@@ -14,6 +14,7 @@
 #include "platform/TopicListBox.h"
 #include "protect/ProtectCommands.h"
 #include "search/SearchCommands.h"
+#include "store/FolderFollower.h"
 #include "store/StoreCommands.h"
 
 #include <QCheckBox>
@@ -258,6 +259,7 @@ void MainWindow::connectHandlers()
     connect(u.Text3, &QPlainTextEdit::textChanged, this, [&m] { searchBoxChanged(m, SearchBox::First); });
     connect(u.Text4, &QPlainTextEdit::textChanged, this, [&m] { searchBoxChanged(m, SearchBox::Second); });
     installSearchBoxEnterKey(m);
+    installFolderFollower(m);
 }
 
 } // namespace quenlark
