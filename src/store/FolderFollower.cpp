@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -74,7 +75,7 @@ void FolderFollower::setPortableBackend(bool portable)
 
 bool FolderFollower::readsOnActivation() const
 {
-    return m_activationReadsAlways || !m_watcher.hasChangeNotification();
+    return !m_watcher.hasChangeNotification();
 }
 
 bool FolderFollower::eventFilter(QObject* watched, QEvent* event)
@@ -102,9 +103,14 @@ void FolderFollower::follow()
         m_retry.start(300);
         return;
     }
-    m_following = true;
     m_retry.stop();
     watchDataFolder();
+    // A folder that is gone (a network share that dropped, a drive taken away) is not
+    // read: the table keeps what it holds, and the folder is read again once the window
+    // is activated while it is back.
+    if (!QFileInfo(m_context.app.dataFolder.path()).isDir())
+        return;
+    m_following = true;
     MainControls& ui = m_context.ui;
     TopicListBox* list = ui.List1;
     const bool showsAll = m_listShowsAll;

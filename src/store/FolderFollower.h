@@ -40,9 +40,8 @@ public:
     void rememberShown(const QString& path, const QByteArray& bytes);
     std::optional<QByteArray> shownBytes(const QString& path) const;
 
-    // Re-reading on activation: always where changes are not reported; the shortest
-    // time between two such readings.
-    void setActivationReads(bool always) { m_activationReadsAlways = always; }
+    // Where changes are not reported, the folder is read again on activation; the
+    // shortest time between two such readings.
     void setActivationIntervalMs(int ms) { m_activationIntervalMs = ms; }
     static constexpr int DefaultActivationIntervalMs = 5000;
     // Watches with the portable backend (for tests of the fall-back).
@@ -67,7 +66,6 @@ private:
     bool m_following = false;
     QString m_shownPath;
     QByteArray m_shownBytes;
-    bool m_activationReadsAlways = false;
     int m_activationIntervalMs = DefaultActivationIntervalMs;
     QElapsedTimer m_lastRead;
     QTimer m_retry;

@@ -101,12 +101,13 @@ void FolderWatcher::stop()
     delete m_portable;
     m_portable = nullptr;
     m_notifying = false;
+    m_lost = false;
     m_portableState.clear();
 }
 
 void FolderWatcher::watch(const QString& folder, Backend backend)
 {
-    if (folder == m_folder && backend == m_backend && (m_native || m_portable))
+    if (folder == m_folder && backend == m_backend && (m_native || m_portable) && !m_lost)
         return;
     stop();
     m_folder = folder;
@@ -158,8 +159,11 @@ void FolderWatcher::readNativeEvents(bool announce)
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + event->len);
-            if (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
-                relevant = true; // too much at once, or the folder itself went: read it again
+            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
+                relevant = true; // the folder itself went: the watch ends with it
+                m_lost = true;
+            } else if (event->mask & IN_Q_OVERFLOW) {
+                relevant = true; // too much at once: read the folder again
             } else if (!(event->mask & IN_ISDIR) && event->len > 0) {
                 if (isRecordName(QFile::decodeName(event->name)))
                     relevant = true;

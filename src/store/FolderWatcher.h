@@ -41,7 +41,7 @@ public:
     // False where the folder's file system gives no change notification (network file
     // systems) or the watch could not be set up: the owner then re-reads on its own
     // occasions (the window activated again).
-    bool hasChangeNotification() const { return m_notifying; }
+    bool hasChangeNotification() const { return m_notifying && !m_lost; }
 
     // Drops every change seen until now, including those the system has queued but not
     // yet delivered.
@@ -71,6 +71,7 @@ private:
     QString m_folder;
     Backend m_backend = Backend::Native;
     bool m_notifying = false;
+    bool m_lost = false; // the folder itself went away (or was unmounted): watch it anew
     QTimer m_timer;
     QElapsedTimer m_firstChange;
     struct Native;

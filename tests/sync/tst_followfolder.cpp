@@ -143,6 +143,7 @@ private Q_SLOTS:
     void saveOverRecordChangedElsewhere();
     void syncLeftoversNeverBreakStartOrSearch();
     void activationRereadsWhereChangesAreNotReported();
+    void folderGoneMeanwhileKeepsTheTable();
 };
 
 void FollowFolderTest::outsideChangeReachesTableAndList_data()
@@ -481,6 +482,39 @@ void FollowFolderTest::activationRereadsWhereChangesAreNotReported()
     QCoreApplication::processEvents();
     QCOMPARE(follower.followCount(), readings);
     QCOMPARE(tableNames(f), (QStringList{kA, kB, kC, kD}));
+    QCOMPARE(f.dialogs.log(), QStringList());
+}
+
+void FollowFolderTest::folderGoneMeanwhileKeepsTheTable()
+{
+    MainWindowFixture f;
+    startWith(f, kRecords);
+    FolderFollower& follower = followerOf(f);
+    QWidget other;
+    other.show();
+    activate(&other);
+    follower.setActivationIntervalMs(0);
+
+    // A network share drops: the folder is gone for a while.
+    const QString away = f.rootPath() + QStringLiteral("/away");
+    QVERIFY(QDir().rename(f.dataPath(), away));
+    QTRY_VERIFY(!follower.watcher().hasChangeNotification());
+    activate(&f.window());
+    QCoreApplication::processEvents();
+    QCOMPARE(tableNames(f), (QStringList{kA, kB, kC}));
+    QCOMPARE(sorted(listedNames(f)), (QStringList{kA, kB, kC}));
+    QCOMPARE(f.dialogs.log(), QStringList());
+
+    // It comes back with a change made meanwhile: the next activation reads it and
+    // watches it again.
+    QVERIFY(QFile::remove(away + u'/' + kC));
+    QVERIFY(QDir().rename(away, f.dataPath()));
+    activate(&other);
+    activate(&f.window());
+    QTRY_COMPARE(tableNames(f), (QStringList{kA, kB}));
+    QVERIFY(follower.watcher().hasChangeNotification());
+    f.writeRecord(kD, QStringLiteral("Date"), QStringLiteral("sweet"));
+    QTRY_COMPARE(tableNames(f), (QStringList{kA, kB, kD}));
     QCOMPARE(f.dialogs.log(), QStringList());
 }
 
