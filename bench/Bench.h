@@ -12,11 +12,11 @@ namespace quenlark::bench {
 // it makes sense the baseline measured beside it in the same run.
 struct Figure
 {
-    QString name;       // stable name, used as the JSON key
+    QString name; // stable name, used as the JSON key
     double medianMs = 0;
     double minMs = 0;
     double maxMs = 0;
-    QString note;       // e.g. "2 key derivations"
+    QString note; // e.g. "2 key derivations"
 };
 
 struct Env
@@ -74,7 +74,7 @@ QString copyCorpus(const Env& env, const QString& scratch);
 
 } // namespace quenlark::bench
 
-#define QUENLARK_BENCH(id, title)                                                   \
-    static void id(quenlark::bench::Env&);                                          \
-    static const quenlark::bench::Register id##_registered(title, &id);             \
+#define QUENLARK_BENCH(id, title)                                                                            \
+    static void id(quenlark::bench::Env&);                                                                   \
+    static const quenlark::bench::Register id##_registered(title, &id);                                      \
     static void id(quenlark::bench::Env& env)

@@ -29,7 +29,8 @@ std::vector<Case>& registry()
     return cases;
 }
 
-Figure& Env::time(const QString& name, const std::function<void()>& body, const std::function<void()>& prepare)
+Figure& Env::time(const QString& name, const std::function<void()>& body,
+                  const std::function<void()>& prepare)
 {
     std::vector<double> ms;
     for (int i = 0; i < runs + 1; ++i) {

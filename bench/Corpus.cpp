@@ -11,13 +11,16 @@ namespace quenlark::bench {
 namespace {
 
 const QStringList kWords = {
-    QStringLiteral("note"),    QStringLiteral("garden"),  QStringLiteral("meeting"), QStringLiteral("recipe"),
-    QStringLiteral("car"),     QStringLiteral("invoice"), QStringLiteral("travel"),  QStringLiteral("book"),
-    QStringLiteral("letter"),  QStringLiteral("doctor"),  QStringLiteral("birthday"), QStringLiteral("phone"),
-    QStringLiteral("account"), QStringLiteral("project"), QStringLiteral("idea"),    QStringLiteral("weather"),
-    QStringLiteral("the"),     QStringLiteral("and"),     QStringLiteral("of"),      QStringLiteral("to"),
-    QStringLiteral("a"),       QStringLiteral("in"),      QStringLiteral("is"),      QStringLiteral("for"),
-    QStringLiteral("café"),    QStringLiteral("Müller"),  QStringLiteral("straße"),  QStringLiteral("naïve"),
+    QStringLiteral("note"),    QStringLiteral("garden"),   QStringLiteral("meeting"),
+    QStringLiteral("recipe"),  QStringLiteral("car"),      QStringLiteral("invoice"),
+    QStringLiteral("travel"),  QStringLiteral("book"),     QStringLiteral("letter"),
+    QStringLiteral("doctor"),  QStringLiteral("birthday"), QStringLiteral("phone"),
+    QStringLiteral("account"), QStringLiteral("project"),  QStringLiteral("idea"),
+    QStringLiteral("weather"), QStringLiteral("the"),      QStringLiteral("and"),
+    QStringLiteral("of"),      QStringLiteral("to"),       QStringLiteral("a"),
+    QStringLiteral("in"),      QStringLiteral("is"),       QStringLiteral("for"),
+    QStringLiteral("café"),    QStringLiteral("Müller"),   QStringLiteral("straße"),
+    QStringLiteral("naïve"),
 };
 
 QString words(QRandomGenerator& rng, int length)
@@ -54,7 +57,8 @@ void writeCorpus(const QString& folder, int count)
     QRandomGenerator rng(20261212u + count);
     for (int i = 0; i < count; ++i) {
         // Distinct record numbers: walk the seconds of a year.
-        const QDateTime t = QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(qint64(i) * 97 + rng.bounded(50));
+        const QDateTime t =
+            QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(qint64(i) * 97 + rng.bounded(50));
         const QString name = recordNumberAt(t, rng.bounded(4) == 0 ? u'P' : u'C');
         const QString subject = words(rng, 5 + rng.bounded(46));
         const QString body = words(rng, bodyLength(rng));

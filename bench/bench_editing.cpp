@@ -24,10 +24,10 @@ namespace {
 // Views the record of a list row the way a keyboard selection does.
 QString viewRow(bench::BenchApp& app, int row)
 {
-    TopicListBox* list = app.ctx().ui.List1;
+    TopicListBox* list = app.ctx().ui.topicList;
     list->setCurrentRow(-1);
     list->setCurrentRow(row);
-    return app.ctx().ui.Text5->text();
+    return app.ctx().ui.recordNumberBox->text();
 }
 
 void warnOnMessages(bench::BenchApp& app, const char* what)
@@ -54,8 +54,8 @@ double median(std::vector<double> v)
 // Times 'body' and, right after it on the same folder, ReloadRecords alone, so that both
 // meet the same load of a shared machine; the note gives the median of the per-run
 // ratios. One warm-up run is not counted.
-void timeBesideReload(bench::Env& env, bench::BenchApp& app, const QString& name, const std::function<void()>& body,
-                      const std::function<void()>& prepare)
+void timeBesideReload(bench::Env& env, bench::BenchApp& app, const QString& name,
+                      const std::function<void()>& body, const std::function<void()>& prepare)
 {
     std::vector<double> ms, reloadMs, ratios;
     for (int i = 0; i < env.runs + 1; ++i) {
@@ -96,8 +96,8 @@ QUENLARK_BENCH(benchEditing, "editing: saving and deleting one record")
             warnOnMessages(app, "save new");
             QFile::remove(folder + viewRow(app, 0));
             ClearFields(m);
-            m.ui.Text2->setText(QStringLiteral("A new record"));
-            m.ui.Text1->setText(QStringLiteral("Typed just now,\r\nover two lines."));
+            m.ui.subjectBox->setText(QStringLiteral("A new record"));
+            m.ui.bodyBox->setText(QStringLiteral("Typed just now,\r\nover two lines."));
         });
 
     timeBesideReload(
@@ -105,7 +105,7 @@ QUENLARK_BENCH(benchEditing, "editing: saving and deleting one record")
         [&] {
             warnOnMessages(app, "save shown");
             viewRow(app, 100);
-            m.ui.Text1->setText(m.ui.Text1->text() + QStringLiteral(" Amended."));
+            m.ui.bodyBox->setText(m.ui.bodyBox->text() + QStringLiteral(" Amended."));
             app.dialogs.answerYes();
         });
 

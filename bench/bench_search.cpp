@@ -68,9 +68,9 @@ QUENLARK_BENCH(benchSearchButton, "search: Search! over the table, beside grep")
     bench::BenchApp app(env.corpus);
     app.start();
     MainControls& ui = app.ctx().ui;
-    ui.Text3->setText(kFirst);
-    ui.Text4->setText(kSecond);
-    ui.Option2->setChecked(true);
+    ui.firstTermBox->setText(kFirst);
+    ui.secondTermBox->setText(kSecond);
+    ui.orOption->setChecked(true);
 
     QTemporaryDir scratch;
     const QString text = scratch.path() + QStringLiteral("/subjects_and_bodies.txt");
@@ -84,7 +84,7 @@ QUENLARK_BENCH(benchSearchButton, "search: Search! over the table, beside grep")
     auto& search =
         env.time(QStringLiteral("search_button_or_no_match_ms"), [&] { SearchRecords(app.ctx()); });
     search.note = QStringLiteral("%1 listed; %2x grep (C.UTF-8), %3x grep (C)")
-                      .arg(ui.List1->count())
+                      .arg(ui.topicList->count())
                       .arg(search.medianMs / grepUtf8, 0, 'f', 2)
                       .arg(search.medianMs / grepC, 0, 'f', 2);
     // The scan alone, without the window: both terms over the folded copy.
@@ -98,21 +98,21 @@ QUENLARK_BENCH(benchSearchButton, "search: Search! over the table, beside grep")
         [&] { app.table.setRow(0, app.table.fileName(0), app.table.subject(0), app.table.body(0)); });
     // Stepping the progress bar once per record, as every scan does.
     env.time(QStringLiteral("progress_steps_only_ms"), [&] {
-        ProgressCounter progress(ui.BCHCProgress1);
+        ProgressCounter progress(ui.progressBar);
         for (int row = 0; row < app.table.count(); ++row)
             progress.step();
-        ui.BCHCProgress1->setPosition(0);
+        ui.progressBar->setPosition(0);
     });
     // The first search after a change of the table folds the table again.
     env.time(
         QStringLiteral("search_button_first_after_reload_ms"), [&] { SearchRecords(app.ctx()); },
         [&] { app.table.setRow(0, app.table.fileName(0), app.table.subject(0), app.table.body(0)); });
-    ui.Option1->setChecked(true);
-    ui.Text3->setText(QStringLiteral("garden"));
-    ui.Text4->setText(QStringLiteral("café"));
+    ui.andOption->setChecked(true);
+    ui.firstTermBox->setText(QStringLiteral("garden"));
+    ui.secondTermBox->setText(QStringLiteral("café"));
     auto& hits =
         env.time(QStringLiteral("search_button_and_many_hits_ms"), [&] { SearchRecords(app.ctx()); });
-    hits.note = QStringLiteral("garden AND café: %1 listed").arg(ui.List1->count());
+    hits.note = QStringLiteral("garden AND café: %1 listed").arg(ui.topicList->count());
 }
 
 QUENLARK_BENCH(benchSearchFiles, "search: Enter-key search over the files, beside reading them")
@@ -128,11 +128,11 @@ QUENLARK_BENCH(benchSearchFiles, "search: Enter-key search over the files, besid
                  })
             .medianMs;
     bench::BenchApp app(env.corpus);
-    app.ctx().ui.Option2->setChecked(true);
+    app.ctx().ui.orOption->setChecked(true);
     auto& files = env.time(QStringLiteral("search_enter_key_or_no_match_ms"),
                            [&] { SearchRecordFiles(app.ctx(), kFirst, kSecond); });
     files.note = QStringLiteral("%1 listed; %2x read_bytes_only")
-                     .arg(app.ctx().ui.List1->count())
+                     .arg(app.ctx().ui.topicList->count())
                      .arg(files.medianMs / base, 0, 'f', 2);
 }
 
@@ -143,7 +143,7 @@ static int peakSearchChild(const QString& corpus)
     app.window->show();
     app.start();
     ShowAll(app.ctx());
-    app.ctx().ui.Text3->setText(kFirst);
+    app.ctx().ui.firstTermBox->setText(kFirst);
     SearchRecords(app.ctx());
     std::printf("%ld\n", bench::peakResidentKb());
     return 0;

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QFile>
 
-
 using namespace quenlark;
 
 QUENLARK_BENCH(benchReading, "store: reading the data folder")

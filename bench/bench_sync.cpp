@@ -173,5 +173,6 @@ QUENLARK_BENCH(benchFollowBurst, "sync: a burst of 2000 added records reaches th
     add("burst_2000_reflected_ms", sinceLast,
         QStringLiteral("last file written -> table holds it; %1x ReloadRecords (median of paired rounds)")
             .arg(median(ratio), 0, 'f', 2));
-    add("burst_2000_reflected_from_first_ms", sinceFirst, QStringLiteral("first file written -> table holds all"));
+    add("burst_2000_reflected_from_first_ms", sinceFirst,
+        QStringLiteral("first file written -> table holds all"));
 }

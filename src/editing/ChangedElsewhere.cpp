@@ -12,9 +12,10 @@ namespace quenlark {
 
 QString changedElsewhereText()
 {
-    return QStringLiteral("This record was changed by another program or on another computer after you opened it.  "
-                          "Answer Yes to replace that version with your text, or No to save your text as a new "
-                          "record so that both versions are kept.");
+    return QStringLiteral(
+        "This record was changed by another program or on another computer after you opened it.  "
+        "Answer Yes to replace that version with your text, or No to save your text as a new "
+        "record so that both versions are kept.");
 }
 
 QString changedElsewhereTitle()
@@ -35,7 +36,7 @@ bool mayReplaceShownRecord(MainContext& m, const QString& number)
         return true;
     if (readWholeFile(path) == *shown)
         return true;
-    return m.app.dialogs.question(m.ui.Form1, changedElsewhereText(), changedElsewhereTitle());
+    return m.app.dialogs.question(m.ui.mainWindow, changedElsewhereText(), changedElsewhereTitle());
 }
 
 } // namespace quenlark

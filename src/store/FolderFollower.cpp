@@ -47,13 +47,13 @@ void reselect(TopicListBox* list, const QString& selected, int scroll)
 
 } // namespace
 
-FolderFollower::FolderFollower(MainContext& m) : QObject(m.ui.Form1), m_context(m)
+FolderFollower::FolderFollower(MainContext& m) : QObject(m.ui.mainWindow), m_context(m)
 {
     setObjectName(kObjectName);
     connect(&m_watcher, &FolderWatcher::folderChanged, this, &FolderFollower::follow);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &FolderFollower::follow);
-    m.ui.Form1->installEventFilter(this);
+    m.ui.mainWindow->installEventFilter(this);
 }
 
 void FolderFollower::watchDataFolder()
@@ -80,7 +80,7 @@ bool FolderFollower::readsOnActivation() const
 
 bool FolderFollower::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_context.ui.Form1) {
+    if (watched == m_context.ui.mainWindow) {
         if (event->type() == QEvent::Show) {
             // The start-up has read the folder, or the data location window may have
             // chosen another one.
@@ -112,7 +112,7 @@ void FolderFollower::follow()
         return;
     m_following = true;
     MainControls& ui = m_context.ui;
-    TopicListBox* list = ui.List1;
+    TopicListBox* list = ui.topicList;
     const bool showsAll = m_listShowsAll;
     const QStringList result = showsAll ? QStringList() : list->topics();
     const QString selected = list->selectedTopic();
@@ -152,7 +152,7 @@ void FolderFollower::follow()
     if (text == m_lastErrorShown)
         return;
     m_lastErrorShown = text;
-    showErrorMessage(m_context.app.dialogs, ui.Form1, *failure);
+    showErrorMessage(m_context.app.dialogs, ui.mainWindow, *failure);
 }
 
 void FolderFollower::rememberShown(const QString& path, const QByteArray& bytes)
@@ -176,7 +176,9 @@ void installFolderFollower(MainContext& m)
 
 FolderFollower* folderFollowerOf(const MainContext& m)
 {
-    return m.ui.Form1 ? m.ui.Form1->findChild<FolderFollower*>(kObjectName, Qt::FindDirectChildrenOnly) : nullptr;
+    return m.ui.mainWindow
+               ? m.ui.mainWindow->findChild<FolderFollower*>(kObjectName, Qt::FindDirectChildrenOnly)
+               : nullptr;
 }
 
 void noteFolderReading(MainContext& m)

@@ -65,7 +65,8 @@ QByteArray folderState(const QString& folder)
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     QByteArray state;
     for (const Entry& e : entries)
-        state += e.name.toUtf8() + '\0' + QByteArray::number(e.size) + '\0' + QByteArray::number(e.modified) + '\n';
+        state += e.name.toUtf8() + '\0' + QByteArray::number(e.size) + '\0' + QByteArray::number(e.modified) +
+                 '\n';
     return state;
 }
 
@@ -84,14 +85,16 @@ bool FolderWatcher::fileSystemNotifies(const QString& folder)
 {
     const QString type = QString::fromLatin1(QStorageInfo(folder).fileSystemType()).toLower();
     // File systems whose files other machines change: the local kernel hears nothing of it.
-    static const QStringList remote = {QStringLiteral("nfs"),    QStringLiteral("smb"),     QStringLiteral("cifs"),
-                                       QStringLiteral("9p"),     QStringLiteral("afs"),     QStringLiteral("ceph"),
-                                       QStringLiteral("fuse"),   QStringLiteral("sshfs"),   QStringLiteral("davfs"),
-                                       QStringLiteral("webdav"), QStringLiteral("afpfs"),   QStringLiteral("glusterfs"),
-                                       QStringLiteral("lustre"), QStringLiteral("ncpfs"),   QStringLiteral("coda"),
-                                       QStringLiteral("gfs"),    QStringLiteral("ocfs"),    QStringLiteral("vboxsf"),
-                                       QStringLiteral("vmhgfs"), QStringLiteral("prl_fs")};
-    return std::none_of(remote.begin(), remote.end(), [&type](const QString& r) { return type.startsWith(r); });
+    static const QStringList remote = {
+        QStringLiteral("nfs"),    QStringLiteral("smb"),   QStringLiteral("cifs"),
+        QStringLiteral("9p"),     QStringLiteral("afs"),   QStringLiteral("ceph"),
+        QStringLiteral("fuse"),   QStringLiteral("sshfs"), QStringLiteral("davfs"),
+        QStringLiteral("webdav"), QStringLiteral("afpfs"), QStringLiteral("glusterfs"),
+        QStringLiteral("lustre"), QStringLiteral("ncpfs"), QStringLiteral("coda"),
+        QStringLiteral("gfs"),    QStringLiteral("ocfs"),  QStringLiteral("vboxsf"),
+        QStringLiteral("vmhgfs"), QStringLiteral("prl_fs")};
+    return std::none_of(remote.begin(), remote.end(),
+                        [&type](const QString& r) { return type.startsWith(r); });
 }
 
 void FolderWatcher::stop()
@@ -129,8 +132,8 @@ bool FolderWatcher::watchNative()
     native->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (native->fd < 0)
         return false;
-    const uint32_t mask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO
-                          | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    const uint32_t mask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
+                          IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
     if (inotify_add_watch(native->fd, QFile::encodeName(m_folder).constData(), mask) < 0)
         return false;
     native->notifier = new QSocketNotifier(native->fd, QSocketNotifier::Read);

@@ -8,7 +8,8 @@
 
 namespace quenlark {
 
-void readAllRecords(const DataFolder& folder, RecordTable& table, const std::function<void(const QString&)>& topic)
+void readAllRecords(const DataFolder& folder, RecordTable& table,
+                    const std::function<void(const QString&)>& topic)
 {
     table.clear();
     const QStringList names = listFiles(folder.path(), FilePattern::records());

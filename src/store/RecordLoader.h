@@ -13,6 +13,7 @@ class RecordTable;
 // Throws RunError on the first failure (a missing folder, a file that cannot be read or
 // holds fewer than two fields, a 32001st record); the rows and topics made before it
 // remain.
-void readAllRecords(const DataFolder& folder, RecordTable& table, const std::function<void(const QString&)>& topic);
+void readAllRecords(const DataFolder& folder, RecordTable& table,
+                    const std::function<void(const QString&)>& topic);
 
 } // namespace quenlark

@@ -21,7 +21,8 @@ void RecordTable::setRow(int row, const QString& fileName, const QString& subjec
 {
     if (row < 0 || row >= Capacity)
         throw RunError(RunError::SubscriptOutOfRange,
-                       QStringLiteral("Subscript out of range: the record table holds at most %1 records").arg(Capacity));
+                       QStringLiteral("Subscript out of range: the record table holds at most %1 records")
+                           .arg(Capacity));
     ++m_generation;
     m_names[row] = fileName;
     m_subjects[row] = subject;

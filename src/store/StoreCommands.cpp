@@ -15,26 +15,26 @@ namespace quenlark {
 void ReloadRecords(MainContext& m)
 {
     noteFolderReading(m);
-    m.ui.List1->clearTopics();
-    TopicBatch batch(m.ui.List1);
+    m.ui.topicList->clearTopics();
+    TopicBatch batch(m.ui.topicList);
     readAllRecords(m.app.dataFolder, m.app.table, [&batch](const QString& line) { batch.append(line); });
 }
 
 void ShowAll(MainContext& m)
 {
-    runTrapped(m.app.dialogs, m.ui.Form1, [&] {
-        BusyPointer busy(m.ui.Form1);
-        m.ui.List1->clearTopics();
+    runTrapped(m.app.dialogs, m.ui.mainWindow, [&] {
+        BusyPointer busy(m.ui.mainWindow);
+        m.ui.topicList->clearTopics();
         noteListShowsAll(m);
-        ProgressCounter progress(m.ui.BCHCProgress1);
-        TopicBatch batch(m.ui.List1);
+        ProgressCounter progress(m.ui.progressBar);
+        TopicBatch batch(m.ui.topicList);
         const RecordTable& table = m.app.table;
         for (int row = 0; row < RecordTable::Capacity && !table.fileName(row).isEmpty(); ++row) {
             progress.step();
             batch.append(TopicLine(table.subject(row), table.fileName(row)));
         }
     });
-    m.ui.BCHCProgress1->setPosition(0);
+    m.ui.progressBar->setPosition(0);
 }
 
 } // namespace quenlark

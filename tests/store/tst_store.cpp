@@ -65,8 +65,7 @@ void TestStore::anyTypedTextRoundTrips_data()
 {
     QTest::addColumn<QString>("subject");
     QTest::addColumn<QString>("body");
-    QTest::newRow("commas and blanks") << QStringLiteral("  a, b  ") << QStringLiteral(" , \r\n ,")
-                                       ;
+    QTest::newRow("commas and blanks") << QStringLiteral("  a, b  ") << QStringLiteral(" , \r\n ,");
     QTest::newRow("outside the code page") << QStringLiteral("日本 😀") << QStringLiteral("Ελληνικά\r\nß ﬁ");
     QTest::newRow("looks like utf-8") << QStringLiteral("Ã©") << QStringLiteral("Ã©Ã");
     QTest::newRow("long body") << QStringLiteral("x") << QString(30000, u'y');
@@ -98,7 +97,8 @@ void TestStore::recordWithOneFieldFails()
 void TestStore::recordNumbers()
 {
     QCOMPARE(recordNumberAt(kMoment, u'P'), QStringLiteral("09132301855.ACP"));
-    QCOMPARE(recordNumberAt(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), u'C'), QStringLiteral("01020304605.ACC"));
+    QCOMPARE(recordNumberAt(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), u'C'),
+             QStringLiteral("01020304605.ACC"));
     QCOMPARE(renamedForFlag(QStringLiteral("09132301855.ACP"), u'C'), QStringLiteral("09132301855.ACC"));
     QVERIFY(isFlaggedName(QStringLiteral("09132301855.ACP")));
     QVERIFY(!isFlaggedName(QStringLiteral("09132301855.ACp")));
@@ -127,9 +127,11 @@ void TestStore::newRecordNumberSkipsTakenNames()
 void TestStore::topicLines()
 {
     const QString line = TopicLine(QStringLiteral("say ~hi~"), QStringLiteral("09132301855.ACP"));
-    QCOMPARE(line, QStringLiteral("say \"hi\"") + QString(101, u' ') + QStringLiteral("- Record : 09132301855.ACP"));
+    QCOMPARE(line, QStringLiteral("say \"hi\"") + QString(101, u' ') +
+                       QStringLiteral("- Record : 09132301855.ACP"));
     QCOMPARE(fileNameOfTopic(line), QStringLiteral("09132301855.ACP"));
-    QCOMPARE(TopicLine(QString(), QStringLiteral("1.ACC")), QString(101, u' ') + QStringLiteral("- Record : 1.ACC"));
+    QCOMPARE(TopicLine(QString(), QStringLiteral("1.ACC")),
+             QString(101, u' ') + QStringLiteral("- Record : 1.ACC"));
     QCOMPARE(TopicLine(QString(50, u'x'), QStringLiteral("09132301855.ACP")).size(), 177);
 }
 
@@ -160,7 +162,8 @@ void TestStore::readingStopsAtABadFileKeepingEarlierRows()
     QTemporaryDir dir;
     const DataFolder folder(dir.path());
     for (int i = 0; i < 5; ++i)
-        writeRecordFile(folder.filePath(QStringLiteral("0000000000%1.ACC").arg(i)), QStringLiteral("s%1").arg(i), QStringLiteral("b"));
+        writeRecordFile(folder.filePath(QStringLiteral("0000000000%1.ACC").arg(i)),
+                        QStringLiteral("s%1").arg(i), QStringLiteral("b"));
     // A record file of the program's own making (a sync tool's leftover under another
     // name is listed with what it holds instead: tests/sync).
     QFile bad(folder.filePath(QStringLiteral("00000000099.ACC")));

@@ -69,7 +69,8 @@ void FolderWatcherTest::recordChangesAreAnnouncedOncePerBurst()
     } else if (change == u"remove") {
         QVERIFY(QFile::remove(folder + QStringLiteral("01010101001.ACC")));
     } else if (change == u"rename") {
-        QVERIFY(QFile::rename(folder + QStringLiteral("01010101001.ACC"), folder + QStringLiteral("01010101001.ACP")));
+        QVERIFY(QFile::rename(folder + QStringLiteral("01010101001.ACC"),
+                              folder + QStringLiteral("01010101001.ACP")));
     } else if (change == u"change") {
         writeFile(folder + QStringLiteral("01010101001.ACC"), "\"changed\"\r\n\"b\"\r\n");
     } else {
@@ -160,7 +161,8 @@ void FolderWatcherTest::leftoversAreReadWithoutStopping()
 
     QVERIFY(isProgramMadeName(program));
     QVERIFY(isProgramMadeName(QStringLiteral("01010101001.ACP")));
-    for (const char* other : {"01010101001.acc", "0101010100x.ACC", "01010101001.ACX", "1010101001.ACC", "01010101001.ACCC"})
+    for (const char* other :
+         {"01010101001.acc", "0101010100x.ACC", "01010101001.ACX", "1010101001.ACC", "01010101001.ACCC"})
         QVERIFY2(!isProgramMadeName(QLatin1String(other)), other);
 
     // A leftover with fewer than two fields is taken with what it has.

@@ -105,7 +105,7 @@ FolderFollower& followerOf(MainWindowFixture& f)
 
 QString selectedName(MainWindowFixture& f)
 {
-    const QString line = f.ui().List1->selectedTopic();
+    const QString line = f.ui().topicList->selectedTopic();
     return line.isEmpty() ? QString() : line.mid(line.lastIndexOf(QStringLiteral("- Record : ")) + 11);
 }
 
@@ -151,18 +151,21 @@ void FollowFolderTest::outsideChangeReachesTableAndList_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("otherProcess");
     QTest::addColumn<bool>("portable");
-    QTest::addColumn<QStringList>("names");    // in the table and the list afterwards
-    QTest::addColumn<QString>("selected");      // the list's selection afterwards
+    QTest::addColumn<QStringList>("names"); // in the table and the list afterwards
+    QTest::addColumn<QString>("selected");  // the list's selection afterwards
     const QStringList abc = {kA, kB, kC};
     for (bool otherProcess : {false, true}) {
         const char* who = otherProcess ? "another process" : "the test";
         QTest::addRow("%s adds", who) << "add" << otherProcess << false << QStringList{kA, kB, kC, kD} << kB;
         QTest::addRow("%s changes another record", who) << "change" << otherProcess << false << abc << kB;
-        QTest::addRow("%s changes the shown record", who) << "changeShown" << otherProcess << false << abc << kB;
-        QTest::addRow("%s removes another record", who) << "remove" << otherProcess << false << QStringList{kA, kB} << kB;
+        QTest::addRow("%s changes the shown record", who)
+            << "changeShown" << otherProcess << false << abc << kB;
+        QTest::addRow("%s removes another record", who)
+            << "remove" << otherProcess << false << QStringList{kA, kB} << kB;
         QTest::addRow("%s removes the shown record", who)
             << "removeShown" << otherProcess << false << QStringList{kA, kC} << QString();
-        QTest::addRow("%s renames", who) << "rename" << otherProcess << false << QStringList{kA, kB, kD} << kB;
+        QTest::addRow("%s renames", who)
+            << "rename" << otherProcess << false << QStringList{kA, kB, kD} << kB;
     }
     // The fall-back watcher sees names come and go.
     QTest::newRow("portable watcher: added") << "add" << false << true << QStringList{kA, kB, kC, kD} << kB;
@@ -182,8 +185,8 @@ void FollowFolderTest::outsideChangeReachesTableAndList()
     FolderFollower& follower = followerOf(f);
     follower.setPortableBackend(portable);
     QVERIFY(clickTopic(f, kB));
-    const QString subject = f.ui().Text2->text();
-    const QString body = f.ui().Text1->text();
+    const QString subject = f.ui().subjectBox->text();
+    const QString body = f.ui().bodyBox->text();
     const int readings = follower.followCount();
 
     Writer writer(f, otherProcess);
@@ -206,14 +209,14 @@ void FollowFolderTest::outsideChangeReachesTableAndList()
     if (change == u"change")
         QCOMPARE(subjectInTable(f, kC), QStringLiteral("Cherry pie"));
     if (change == u"changeShown") {
-        QVERIFY(f.ui().List1->topics().contains(TopicLine(QStringLiteral("Banana bread"), kB)));
-        QVERIFY(!f.ui().List1->topics().contains(TopicLine(QStringLiteral("Banana"), kB)));
+        QVERIFY(f.ui().topicList->topics().contains(TopicLine(QStringLiteral("Banana bread"), kB)));
+        QVERIFY(!f.ui().topicList->topics().contains(TopicLine(QStringLiteral("Banana"), kB)));
     }
     QCOMPARE(selectedName(f), selected);
     // The boxes still show what the user opened.
-    QCOMPARE(f.ui().Text2->text(), subject);
-    QCOMPARE(f.ui().Text1->text(), body);
-    QCOMPARE(f.ui().Text5->text(), kB);
+    QCOMPARE(f.ui().subjectBox->text(), subject);
+    QCOMPARE(f.ui().bodyBox->text(), body);
+    QCOMPARE(f.ui().recordNumberBox->text(), kB);
     QCOMPARE(f.dialogs.log(), QStringList());
 }
 
@@ -230,12 +233,12 @@ void FollowFolderTest::searchResultStaysUntilNextSearch()
     MainWindowFixture f;
     startWith(f, kRecords);
     FolderFollower& follower = followerOf(f);
-    typeInto(f.ui().Text3, QStringLiteral("apple"));
+    typeInto(f.ui().firstTermBox, QStringLiteral("apple"));
     if (enterKey)
-        QTest::keyClick(f.ui().Text3, Qt::Key_Return);
+        QTest::keyClick(f.ui().firstTermBox, Qt::Key_Return);
     else
-        clickButton(f.ui().BCHCButton2);
-    const QStringList result = f.ui().List1->topics();
+        clickButton(f.ui().searchButton);
+    const QStringList result = f.ui().topicList->topics();
     QCOMPARE(result, QStringList{TopicLine(QStringLiteral("Apple"), kA)});
     QVERIFY(clickTopic(f, kA));
     const int readings = follower.followCount();
@@ -244,12 +247,12 @@ void FollowFolderTest::searchResultStaysUntilNextSearch()
     QVERIFY(QFile::remove(f.dataPath() + kC));
     QTRY_COMPARE(tableNames(f), (QStringList{kA, kB, kD}));
     QCOMPARE(follower.followCount(), readings + 1);
-    QCOMPARE(f.ui().List1->topics(), result);
+    QCOMPARE(f.ui().topicList->topics(), result);
     QCOMPARE(selectedName(f), kA);
 
-    clickButton(f.ui().BCHCButton2);
+    clickButton(f.ui().searchButton);
     QCOMPARE(sorted(listedNames(f)), (QStringList{kA, kD}));
-    clickButton(f.ui().BCHCButton1);
+    clickButton(f.ui().showAllButton);
     QCOMPARE(sorted(listedNames(f)), (QStringList{kA, kB, kD}));
 
     // Showing every topic again, the list follows the folder once more.
@@ -277,7 +280,7 @@ void FollowFolderTest::burstOfAdditionsCostsOneReading()
     QTRY_COMPARE_WITH_TIMEOUT(f.table.count(), 2003, 60000);
     QCOMPARE(follower.followCount(), readings + 1);
     QCOMPARE(tableNames(f), sorted(names));
-    QCOMPARE(f.ui().List1->count(), 2003);
+    QCOMPARE(f.ui().topicList->count(), 2003);
     QCOMPARE(f.dialogs.log(), QStringList());
 }
 
@@ -286,7 +289,7 @@ void FollowFolderTest::changeLandsWhileTypingInBody()
     MainWindowFixture f;
     startWith(f, kRecords);
     QVERIFY(clickTopic(f, kB));
-    MultiLineBox* body = f.ui().Text1;
+    MultiLineBox* body = f.ui().bodyBox;
     body->setFocus();
     body->moveCursor(QTextCursor::End);
     QTest::keyClicks(body, QStringLiteral(" and sweet"));
@@ -298,7 +301,7 @@ void FollowFolderTest::changeLandsWhileTypingInBody()
 
     QCOMPARE(body->text(), QStringLiteral("yellow and sweet, ripe"));
     QCOMPARE(body->selStart(), int(body->text().size()));
-    QCOMPARE(f.ui().Text2->text(), QStringLiteral("Banana"));
+    QCOMPARE(f.ui().subjectBox->text(), QStringLiteral("Banana"));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(body));
     QCOMPARE(selectedName(f), kB);
     QCOMPARE(f.dialogs.log(), QStringList());
@@ -321,16 +324,16 @@ void FollowFolderTest::ownSaveAndDeleteAreNotReadTwice()
     const int readings = follower.followCount();
 
     // A new record, a change of the shown one with a new flag, and a delete.
-    typeInto(f.ui().Text2, QStringLiteral("Date"));
-    typeInto(f.ui().Text1, QStringLiteral("sweet"));
-    clickButton(f.ui().BCHCButton10);
+    typeInto(f.ui().subjectBox, QStringLiteral("Date"));
+    typeInto(f.ui().bodyBox, QStringLiteral("sweet"));
+    clickButton(f.ui().saveRecordButton);
     QVERIFY(clickTopic(f, kA));
-    retype(f.ui().Text1, QStringLiteral("green fruit"));
-    f.ui().Check1->setChecked(true);
+    retype(f.ui().bodyBox, QStringLiteral("green fruit"));
+    f.ui().flagBox->setChecked(true);
     f.dialogs.answerYes();
-    clickButton(f.ui().BCHCButton10);
+    clickButton(f.ui().saveRecordButton);
     QVERIFY(clickTopic(f, kC));
-    clickButton(f.ui().BCHCButton12);
+    clickButton(f.ui().deleteTopicButton);
     QCOMPARE(f.dialogs.log(), QStringList{kModify});
     const QStringList names = {QStringLiteral("01010101001.ACP"), kB, kNew};
     QCOMPARE(tableNames(f), names);
@@ -350,7 +353,7 @@ void FollowFolderTest::saveOverRecordChangedElsewhere_data()
 {
     QTest::addColumn<QString>("elsewhere"); // "changed" or "removed"
     QTest::addColumn<bool>("flagChanged");
-    QTest::addColumn<bool>("replace");      // the answer to the question
+    QTest::addColumn<bool>("replace"); // the answer to the question
     QTest::newRow("changed, replaced") << "changed" << false << true;
     QTest::newRow("changed, both kept") << "changed" << false << false;
     QTest::newRow("changed, flag changed, replaced") << "changed" << true << true;
@@ -367,11 +370,12 @@ void FollowFolderTest::saveOverRecordChangedElsewhere()
     MainWindowFixture f;
     startWith(f, kRecords);
     QVERIFY(clickTopic(f, kA));
-    retype(f.ui().Text1, QStringLiteral("my \"edit\""));
+    retype(f.ui().bodyBox, QStringLiteral("my \"edit\""));
     if (flagChanged)
-        f.ui().Check1->setChecked(true);
+        f.ui().flagBox->setChecked(true);
 
-    const QByteArray other = storedRecordBytes({QStringLiteral("Apple"), QStringLiteral("edited on the other machine")});
+    const QByteArray other =
+        storedRecordBytes({QStringLiteral("Apple"), QStringLiteral("edited on the other machine")});
     if (elsewhere == u"changed")
         f.writeFile(kA, other);
     else
@@ -379,7 +383,7 @@ void FollowFolderTest::saveOverRecordChangedElsewhere()
     f.dialogs.answerYes();
     if (elsewhere == u"changed")
         replace ? f.dialogs.answerYes() : f.dialogs.answerNo();
-    clickButton(f.ui().BCHCButton10);
+    clickButton(f.ui().saveRecordButton);
 
     QStringList expectedLog = {kModify};
     if (elsewhere == u"changed")
@@ -389,7 +393,7 @@ void FollowFolderTest::saveOverRecordChangedElsewhere()
     const QChar flag = flagLetter(flagChanged);
     const QString oldKept = kA;
     const QString saved = replace ? renamedForFlag(kA, flag) : renamedForFlag(kNew, flag);
-    QCOMPARE(f.ui().Text5->text(), saved);
+    QCOMPARE(f.ui().recordNumberBox->text(), saved);
     QCOMPARE(f.readFile(saved), mine);
     if (replace) {
         QCOMPARE(f.fileNames(), sorted({saved, kB, kC}));
@@ -402,7 +406,7 @@ void FollowFolderTest::saveOverRecordChangedElsewhere()
     // What was saved is now what is shown: saving again asks only the usual question.
     f.dialogs.clear();
     f.dialogs.answerYes();
-    clickButton(f.ui().BCHCButton10);
+    clickButton(f.ui().saveRecordButton);
     QCOMPARE(f.dialogs.log(), QStringList{kModify});
     QCOMPARE(f.readFile(saved), mine);
 }
@@ -424,27 +428,28 @@ void FollowFolderTest::syncLeftoversNeverBreakStartOrSearch()
     f.start();
 
     QCOMPARE(f.dialogs.log(),
-             QStringList{QStringLiteral("Welcome! | Welcome to the Quenlark Information Manager!  Click OK to load your data.")});
+             QStringList{QStringLiteral(
+                 "Welcome! | Welcome to the Quenlark Information Manager!  Click OK to load your data.")});
     QCOMPARE(tableNames(f), sorted({kA, kB, conflict, emptyCopy, torn}));
-    QVERIFY(f.ui().List1->topics().contains(TopicLine(QStringLiteral("Half an apple"), torn)));
-    QVERIFY(f.ui().List1->topics().contains(TopicLine(QString(), emptyCopy)));
+    QVERIFY(f.ui().topicList->topics().contains(TopicLine(QStringLiteral("Half an apple"), torn)));
+    QVERIFY(f.ui().topicList->topics().contains(TopicLine(QString(), emptyCopy)));
 
     // Both searches list the leftovers that match and stop at none of them.
     f.dialogs.clear();
-    typeInto(f.ui().Text3, QStringLiteral("apple"));
-    clickButton(f.ui().BCHCButton2);
+    typeInto(f.ui().firstTermBox, QStringLiteral("apple"));
+    clickButton(f.ui().searchButton);
     const QStringList found = {kA, conflict, torn};
     QCOMPARE(sorted(listedNames(f)), sorted(found));
-    QTest::keyClick(f.ui().Text3, Qt::Key_Return);
+    QTest::keyClick(f.ui().firstTermBox, Qt::Key_Return);
     QCOMPARE(sorted(listedNames(f)), sorted(found));
     QCOMPARE(f.dialogs.log(), QStringList());
 
     // A leftover cannot be opened from the list (its last 15 characters name no file).
-    clickButton(f.ui().BCHCButton1);
+    clickButton(f.ui().showAllButton);
     QVERIFY(clickTopic(f, kB));
     QVERIFY(clickTopic(f, conflict));
     QCOMPARE(f.dialogs.messages(), QStringList{fileNotFoundMessage(f, conflict.right(15))});
-    QCOMPARE(f.ui().Text5->text(), kB);
+    QCOMPARE(f.ui().recordNumberBox->text(), kB);
 
     // One arriving while the program runs changes nothing else either.
     f.dialogs.clear();
