@@ -2,7 +2,7 @@
 
 #include "platform/DataFolder.h"
 #include "platform/FileListing.h"
-#include "store/RecordFile.h"
+#include "store/ListedRecord.h"
 #include "store/RecordTable.h"
 #include "store/TopicLine.h"
 
@@ -15,9 +15,11 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
     const QStringList names = listFiles(folder.path(), FilePattern::records());
     int row = 0;
     for (const QString& name : names) {
-        const StoredRecord record = readRecordFile(folder.filePath(name));
-        table.setRow(row++, name, record.subject, record.body);
-        topic(TopicLine(record.subject, name));
+        const std::optional<StoredRecord> record = readListedRecord(folder.filePath(name), name);
+        if (!record)
+            continue; // a sync tool's leftover, gone since the listing
+        table.setRow(row++, name, record->subject, record->body);
+        topic(TopicLine(record->subject, name));
     }
 }
 
