@@ -16,6 +16,7 @@
 #include "platform/TopicListBox.h"
 #include "protect/ProtectCommands.h"
 #include "search/SearchCommands.h"
+#include "store/FolderFollower.h"
 #include "store/StoreCommands.h"
 
 #include <QCheckBox>
@@ -316,6 +317,7 @@ void MainWindow::connectHandlers()
     connect(u.secondTermBox, &QPlainTextEdit::textChanged, this,
             [&m] { searchBoxChanged(m, SearchBox::Second); });
     installSearchBoxEnterKey(m);
+    installFolderFollower(m);
 }
 
 } // namespace quenlark

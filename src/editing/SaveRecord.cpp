@@ -1,6 +1,7 @@
 #include "editing/EditingCommands.h"
 
 #include "app/MainContext.h"
+#include "editing/ChangedElsewhere.h"
 #include "editing/RecordNumberBox.h"
 #include "platform/BusyPointer.h"
 #include "platform/DataFolder.h"
@@ -8,6 +9,7 @@
 #include "platform/ErrorMessage.h"
 #include "platform/FileAccess.h"
 #include "platform/TextBoxes.h"
+#include "store/FolderFollower.h"
 #include "store/RecordFile.h"
 #include "store/StoreCommands.h"
 
@@ -102,6 +104,10 @@ void SaveRecord(MainContext& m)
         if (refused(m, subject, body))
             return;
 
+        // Another program's version of the shown record is never replaced unasked.
+        if (!number.isEmpty() && !mayReplaceShownRecord(m, number))
+            number.clear();
+
         BusyPointer busy(m.ui.mainWindow);
         const DataFolder& folder = m.app.dataFolder;
         const QString name =
@@ -112,6 +118,7 @@ void SaveRecord(MainContext& m)
         // The new file is complete on disk before the old name goes, so a failed write
         // leaves the record under its old name.
         writeRecordFile(folder.filePath(name), subject, body);
+        rememberShownRecord(m, folder.filePath(name), recordFileBytes(subject, body));
         showRecordNumber(m.ui.recordNumberBox, name);
         const std::optional<RunError> oldNameLeft =
             flagChanged ? removeOldName(folder, number, name) : std::nullopt;

@@ -5,8 +5,10 @@
 #include "editing/RecordNumberBox.h"
 #include "platform/DataFolder.h"
 #include "platform/ErrorMessage.h"
+#include "platform/FileAccess.h"
 #include "platform/TextBoxes.h"
 #include "platform/TopicListBox.h"
+#include "store/FolderFollower.h"
 #include "store/RecordFile.h"
 #include "store/TopicLine.h"
 
@@ -26,11 +28,15 @@ void showSelectedRecord(MainContext& m)
     if (!chosen)
         return;
     const QString name = fileNameOfTopic(chosen->text());
-    const StoredRecord record = readRecordFile(m.app.dataFolder.filePath(name));
+    const QString path = m.app.dataFolder.filePath(name);
+    const QByteArray bytes = readWholeFile(path);
+    const StoredRecord record = parseRecordFile(bytes, name);
     m.ui.subjectBox->setText(toShownText(record.subject));
     m.ui.bodyBox->setText(toShownText(record.body));
     showRecordNumber(m.ui.recordNumberBox, name);
     m.ui.flagBox->setChecked(isFlaggedName(name));
+    // What a later save compares with, to notice a change made elsewhere meanwhile.
+    rememberShownRecord(m, path, bytes);
 }
 
 // Selects the first search term in the shown body or subject and primes the find term

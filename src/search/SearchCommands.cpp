@@ -13,6 +13,8 @@
 #include "search/Matching.h"
 #include "search/SearchIndex.h"
 #include "search/SearchRule.h"
+#include "store/FolderFollower.h"
+#include "store/ListedRecord.h"
 #include "store/RecordFile.h"
 #include "store/RecordTable.h"
 #include "store/TopicLine.h"
@@ -57,6 +59,7 @@ void runSearch(MainContext& m, const QString& first, const QString& second, Scan
             const SearchRule rule(first, second, m.ui.andOption->isChecked());
             BusyPointer busy(m.ui.mainWindow);
             m.ui.topicList->clearTopics();
+            noteListShowsSearchResult(m);
             if (!anyFileMatches(m.app.dataFolder.path(), FilePattern::records()))
                 return;
             ResultList results(m);
@@ -116,12 +119,15 @@ void SearchRecordFiles(MainContext& m, const QString& first, const QString& seco
         QByteArray scratch;
         QString subject;
         for (const QString& name : listFiles(m.app.dataFolder.path(), FilePattern::records())) {
-            const QByteArray bytes = readWholeFile(m.app.dataFolder.filePath(name), kLargestRecordFile);
+            const std::optional<QByteArray> read = readListedBytes(m.app.dataFolder.filePath(name), name);
+            if (!read)
+                continue; // a sync tool's leftover, gone since the listing
+            const QByteArray& bytes = *read;
             if (const std::optional<bool> listed = rule.matchesPlainFile(bytes, subject, scratch)) {
                 results.visit(*listed, subject, name);
                 continue;
             }
-            const StoredRecord record = parseRecordFile(bytes, name);
+            const StoredRecord record = parseListedRecord(bytes, name);
             results.visit(rule.matches(record.subject, record.body, scratch), record.subject, name);
         }
     });

@@ -3,7 +3,7 @@
 #include "platform/DataFolder.h"
 #include "platform/FileAccess.h"
 #include "platform/FileListing.h"
-#include "store/RecordFile.h"
+#include "store/ListedRecord.h"
 #include "store/RecordTable.h"
 #include "store/TopicLine.h"
 
@@ -22,17 +22,19 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
     std::optional<FileNotRead> unread;
     int unreadCount = 0;
     for (const QString& name : names) {
-        StoredRecord record;
+        std::optional<StoredRecord> record;
         try {
-            record = readRecordFile(folder.filePath(name));
+            record = readListedRecord(folder.filePath(name), name);
         } catch (const FileNotRead& refused) {
             if (!unread)
                 unread = refused;
             ++unreadCount;
             continue;
         }
-        table.setRow(row++, name, record.subject, record.body);
-        topic(TopicLine(record.subject, name));
+        if (!record)
+            continue; // a sync tool's leftover, gone since the listing
+        table.setRow(row++, name, record->subject, record->body);
+        topic(TopicLine(record->subject, name));
     }
     if (!unread)
         return;

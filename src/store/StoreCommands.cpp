@@ -5,6 +5,7 @@
 #include "platform/ErrorMessage.h"
 #include "platform/ProgressBar.h"
 #include "platform/TopicListBox.h"
+#include "store/FolderFollower.h"
 #include "store/RecordLoader.h"
 #include "store/RecordTable.h"
 #include "store/TopicLine.h"
@@ -13,6 +14,7 @@ namespace quenlark {
 
 void ReloadRecords(MainContext& m)
 {
+    noteFolderReading(m);
     m.ui.topicList->clearTopics();
     TopicBatch batch(m.ui.topicList);
     readAllRecords(m.app.dataFolder, m.app.table, [&batch](const QString& line) { batch.append(line); });
@@ -23,6 +25,7 @@ void ShowAll(MainContext& m)
     runTrapped(m.app.dialogs, m.ui.mainWindow, [&] {
         BusyPointer busy(m.ui.mainWindow);
         m.ui.topicList->clearTopics();
+        noteListShowsAll(m);
         ProgressCounter progress(m.ui.progressBar);
         TopicBatch batch(m.ui.topicList);
         const RecordTable& table = m.app.table;

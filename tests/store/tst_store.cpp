@@ -164,7 +164,9 @@ void TestStore::readingStopsAtABadFileKeepingEarlierRows()
     for (int i = 0; i < 5; ++i)
         writeRecordFile(folder.filePath(QStringLiteral("0000000000%1.ACC").arg(i)),
                         QStringLiteral("s%1").arg(i), QStringLiteral("b"));
-    QFile bad(folder.filePath(QStringLiteral("bad.acc")));
+    // A record file of the program's own making (a sync tool's leftover under another
+    // name is listed with what it holds instead: tests/sync).
+    QFile bad(folder.filePath(QStringLiteral("00000000099.ACC")));
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write("\"one field\"\r\n");
     bad.close();

@@ -1,0 +1,42 @@
+#include "editing/ChangedElsewhere.h"
+
+#include "app/MainContext.h"
+#include "platform/DataFolder.h"
+#include "platform/Dialogs.h"
+#include "platform/FileAccess.h"
+#include "store/FolderFollower.h"
+
+#include <QFileInfo>
+
+namespace quenlark {
+
+QString changedElsewhereText()
+{
+    return QStringLiteral(
+        "This record was changed by another program or on another computer after you opened it.  "
+        "Answer Yes to replace that version with your text, or No to save your text as a new "
+        "record so that both versions are kept.");
+}
+
+QString changedElsewhereTitle()
+{
+    return QStringLiteral("Record changed elsewhere!");
+}
+
+bool mayReplaceShownRecord(MainContext& m, const QString& number)
+{
+    const FolderFollower* follower = folderFollowerOf(m);
+    if (!follower)
+        return true;
+    const QString path = m.app.dataFolder.filePath(number);
+    const std::optional<QByteArray> shown = follower->shownBytes(path);
+    // Nothing known of what was shown (another data folder since), or removed
+    // elsewhere: the record is written under its number as before.
+    if (!shown || !QFileInfo::exists(path))
+        return true;
+    if (readWholeFile(path) == *shown)
+        return true;
+    return m.app.dialogs.question(m.ui.mainWindow, changedElsewhereText(), changedElsewhereTitle());
+}
+
+} // namespace quenlark

@@ -1,0 +1,211 @@
+#include "store/FolderFollower.h"
+
+#include "app/MainContext.h"
+#include "platform/DataFolder.h"
+#include "platform/ErrorMessage.h"
+#include "platform/TopicListBox.h"
+#include "store/StoreCommands.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+namespace quenlark {
+
+namespace {
+
+const QString kObjectName = QStringLiteral("folderFollower");
+const QString kRecordLabel = QStringLiteral("- Record : ");
+
+// The file name at the end of a TopicLine (after its last "- Record : ").
+QString fileNameInTopic(const QString& line)
+{
+    const qsizetype at = line.lastIndexOf(kRecordLabel);
+    return at < 0 ? QString() : line.mid(at + kRecordLabel.size());
+}
+
+// Selects the entry that shows the same record as 'selected' did (by file name: its
+// subject may have changed), without announcing it as the user's choice, and keeps the
+// list scrolled where it was.
+void reselect(TopicListBox* list, const QString& selected, int scroll)
+{
+    const QSignalBlocker quiet(list);
+    const QString name = fileNameInTopic(selected);
+    if (!name.isEmpty()) {
+        const QString ending = kRecordLabel + name;
+        for (int row = 0; row < list->count(); ++row) {
+            if (list->item(row)->text().endsWith(ending)) {
+                list->setCurrentRow(row);
+                break;
+            }
+        }
+    }
+    list->verticalScrollBar()->setValue(scroll);
+}
+
+} // namespace
+
+FolderFollower::FolderFollower(MainContext& m) : QObject(m.ui.mainWindow), m_context(m)
+{
+    setObjectName(kObjectName);
+    connect(&m_watcher, &FolderWatcher::folderChanged, this, &FolderFollower::follow);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &FolderFollower::follow);
+    m.ui.mainWindow->installEventFilter(this);
+}
+
+void FolderFollower::watchDataFolder()
+{
+    m_watcher.watch(m_watching ? m_context.app.dataFolder.path() : QString(), m_backend);
+}
+
+void FolderFollower::setWatching(bool on)
+{
+    m_watching = on;
+    watchDataFolder();
+}
+
+void FolderFollower::setPortableBackend(bool portable)
+{
+    m_backend = portable ? FolderWatcher::Backend::Portable : FolderWatcher::Backend::Native;
+    watchDataFolder();
+}
+
+bool FolderFollower::readsOnActivation() const
+{
+    return !m_watcher.hasChangeNotification();
+}
+
+bool FolderFollower::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_context.ui.mainWindow) {
+        if (event->type() == QEvent::Show) {
+            // The start-up has read the folder, or the data location window may have
+            // chosen another one.
+            watchDataFolder();
+            if (!m_lastRead.isValid())
+                m_lastRead.start();
+        } else if (event->type() == QEvent::WindowActivate && readsOnActivation()) {
+            if (!m_lastRead.isValid() || m_lastRead.elapsed() >= m_activationIntervalMs)
+                QTimer::singleShot(0, this, &FolderFollower::follow);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FolderFollower::follow()
+{
+    // A command that waits for an answer in a message box is not interrupted; the
+    // folder is read once it is done.
+    if (m_following || QApplication::activeModalWidget()) {
+        m_retry.start(300);
+        return;
+    }
+    m_retry.stop();
+    watchDataFolder();
+    // A folder that is gone (a network share that dropped, a drive taken away) is not
+    // read: the table keeps what it holds, and the folder is read again once the window
+    // is activated while it is back.
+    if (!QFileInfo(m_context.app.dataFolder.path()).isDir())
+        return;
+    m_following = true;
+    MainControls& ui = m_context.ui;
+    TopicListBox* list = ui.topicList;
+    const bool showsAll = m_listShowsAll;
+    const QStringList result = showsAll ? QStringList() : list->topics();
+    const QString selected = list->selectedTopic();
+    const int scroll = list->verticalScrollBar()->value();
+    std::optional<RunError> failure;
+    {
+        const QSignalBlocker quiet(list);
+        try {
+            ReloadRecords(m_context);
+        } catch (const RunError& error) {
+            failure = error;
+        }
+        if (!showsAll) {
+            list->clearTopics();
+            list->addTopics(result);
+        }
+    }
+    m_listShowsAll = showsAll;
+    reselect(list, selected, scroll);
+    m_lastRead.start();
+    ++m_followCount;
+    m_following = false;
+
+    if (!failure) {
+        m_failedTries = 0;
+        m_lastErrorShown.clear();
+        return;
+    }
+    // Most often a file still being written by the other program: try again shortly,
+    // and tell the user only when it stays unreadable (once for the same failure).
+    if (++m_failedTries < 3) {
+        m_retry.start(1000);
+        return;
+    }
+    m_failedTries = 0;
+    const QString text = failure->description();
+    if (text == m_lastErrorShown)
+        return;
+    m_lastErrorShown = text;
+    showErrorMessage(m_context.app.dialogs, ui.mainWindow, *failure);
+}
+
+void FolderFollower::rememberShown(const QString& path, const QByteArray& bytes)
+{
+    m_shownPath = path;
+    m_shownBytes = bytes;
+}
+
+std::optional<QByteArray> FolderFollower::shownBytes(const QString& path) const
+{
+    if (path.isEmpty() || path != m_shownPath)
+        return std::nullopt;
+    return m_shownBytes;
+}
+
+void installFolderFollower(MainContext& m)
+{
+    if (!folderFollowerOf(m))
+        new FolderFollower(m);
+}
+
+FolderFollower* folderFollowerOf(const MainContext& m)
+{
+    return m.ui.mainWindow
+               ? m.ui.mainWindow->findChild<FolderFollower*>(kObjectName, Qt::FindDirectChildrenOnly)
+               : nullptr;
+}
+
+void noteFolderReading(MainContext& m)
+{
+    if (FolderFollower* f = folderFollowerOf(m)) {
+        f->watchDataFolder();
+        f->watcher().discardPending();
+        f->setListShowsAll(true);
+    }
+}
+
+void noteListShowsAll(MainContext& m)
+{
+    if (FolderFollower* f = folderFollowerOf(m))
+        f->setListShowsAll(true);
+}
+
+void noteListShowsSearchResult(MainContext& m)
+{
+    if (FolderFollower* f = folderFollowerOf(m))
+        f->setListShowsAll(false);
+}
+
+void rememberShownRecord(MainContext& m, const QString& path, const QByteArray& bytes)
+{
+    if (FolderFollower* f = folderFollowerOf(m))
+        f->rememberShown(path, bytes);
+}
+
+} // namespace quenlark

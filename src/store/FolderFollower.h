@@ -1,0 +1,91 @@
+#pragma once
+
+#include "store/FolderWatcher.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <optional>
+
+namespace quenlark {
+
+struct MainContext;
+
+// Keeps the record table in step with the data folder while other programs (a sync
+// tool, another copy of this program) change it. When record files were added, changed,
+// removed or renamed, the table is read again with ReloadRecords. What the user looks
+// at stays put: a topic list that shows every topic is refreshed with its selection
+// kept where the record still exists, a search result stays as it is until the next
+// search or "Show all", and the subject and body boxes are never touched.
+//
+// Where the folder's file system reports no changes (network file systems), the folder
+// is read again when the main window is activated, at most every few seconds.
+class FolderFollower : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FolderFollower(MainContext& m);
+
+    // Reads the folder again now, as after a change by another program.
+    void follow();
+    // Watches the current data folder (a no-op when it is already watched).
+    void watchDataFolder();
+
+    FolderWatcher& watcher() { return m_watcher; }
+    bool listShowsAll() const { return m_listShowsAll; }
+    void setListShowsAll(bool all) { m_listShowsAll = all; }
+
+    // The bytes of the record file at 'path' as they were when the record was shown.
+    void rememberShown(const QString& path, const QByteArray& bytes);
+    std::optional<QByteArray> shownBytes(const QString& path) const;
+
+    // Where changes are not reported, the folder is read again on activation; the
+    // shortest time between two such readings.
+    void setActivationIntervalMs(int ms) { m_activationIntervalMs = ms; }
+    static constexpr int DefaultActivationIntervalMs = 5000;
+    // Watches with the portable backend (for tests of the fall-back).
+    void setPortableBackend(bool portable);
+    // Stops (or resumes) watching, as where the file system reports no changes.
+    void setWatching(bool on);
+
+    // How many times the folder was read again for changes made elsewhere.
+    int followCount() const { return m_followCount; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool readsOnActivation() const;
+
+    MainContext& m_context;
+    FolderWatcher m_watcher;
+    FolderWatcher::Backend m_backend = FolderWatcher::Backend::Native;
+    bool m_watching = true;
+    bool m_listShowsAll = true;
+    bool m_following = false;
+    QString m_shownPath;
+    QByteArray m_shownBytes;
+    int m_activationIntervalMs = DefaultActivationIntervalMs;
+    QElapsedTimer m_lastRead;
+    QTimer m_retry;
+    int m_failedTries = 0;
+    QString m_lastErrorShown;
+    int m_followCount = 0;
+};
+
+// The hooks the commands call. Each does nothing when no follower is installed.
+// Installs the follower on the main window.
+void installFolderFollower(MainContext& m);
+FolderFollower* folderFollowerOf(const MainContext& m);
+// Called by ReloadRecords before it reads: changes seen so far are the program's own
+// (or are read now anyway), and the topic list will show every topic.
+void noteFolderReading(MainContext& m);
+// The topic list shows every topic again ("Show all").
+void noteListShowsAll(MainContext& m);
+// The topic list shows a search result.
+void noteListShowsSearchResult(MainContext& m);
+// The record shown in the boxes was read (or written) with these bytes.
+void rememberShownRecord(MainContext& m, const QString& path, const QByteArray& bytes);
+
+} // namespace quenlark
