@@ -1,5 +1,6 @@
 #include "protect/ProtectFiles.h"
 
+#include "platform/KeepAlive.h"
 #include "platform/RunError.h"
 
 #include <QDir>
@@ -105,6 +106,8 @@ bool writeAll(int fd, const char* data, qint64 size)
 
 FileRead readOwnFile(const QString& path, qint64 maxBytes, bool oneNameOnly)
 {
+    // Restoring thousands of records keeps the splash and the main window painted.
+    keepAlive();
     FileRead result;
 #ifdef Q_OS_UNIX
     const Fd fd(openNoFollow(path, O_RDONLY));
