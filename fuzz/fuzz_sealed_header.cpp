@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::optional<quenlark::KeyDerivation> how = quenlark::sealedDerivation(bytes);
     if (how)
         QUENLARK_FUZZ_CHECK(how->salt.size() == quenlark::KeyDerivation::SaltBytes);
-    const std::optional<QByteArray> plain = fixedKey().open(bytes);
+    const std::optional<QByteArray> plain = fixedKey().open(bytes, QStringLiteral("01010101010.ACC"));
     // Only a file sealed under this key opens, and no fuzzed input is one.
     QUENLARK_FUZZ_CHECK(!plain);
     return 0;
