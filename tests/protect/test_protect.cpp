@@ -280,4 +280,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestProtect)
-#include "tst_protect.moc"
+#include "test_protect.moc"
