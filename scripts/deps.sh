@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(cmake g++ pkg-config ninja-build qt6-base-dev libsodium-dev fonts-liberation fonts-comic-neue)
 if [ "${1:-build}" = test ]; then
-    packages+=(poppler-utils)
+    # clang-format and clang-tidy for the style checks (CTest tests "format" and "tidy").
+    packages+=(poppler-utils clang-format clang-tidy)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -12,7 +12,8 @@ run_cleanups() { for c in "${cleanups[@]}"; do eval "$c" || true; done; }
 trap run_cleanups EXIT
 
 "$top/scripts/deps.sh" test
-"$top/scripts/build.sh"
+# Warnings are errors here and in CI.
+"$top/scripts/build.sh" -DQUENLARK_WERROR=ON
 for prepare in "$top"/scripts/test-env/*.sh; do
     [ -e "$prepare" ] || continue
     # shellcheck source=/dev/null

@@ -10,286 +10,307 @@
 #include "instructions/InstructionsCommands.h"
 #include "location/LocationCommands.h"
 #include "platform/FitCaption.h"
+#include "platform/ControlTable.h"
 #include "platform/Geometry.h"
-#include "platform/ProgressBar.h"
 #include "platform/TextBoxes.h"
 #include "platform/TopicListBox.h"
+#include "platform/ProgressBar.h"
 #include "protect/ProtectCommands.h"
 #include "search/SearchCommands.h"
 #include "store/FolderFollower.h"
 #include "store/StoreCommands.h"
 
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 
 namespace quenlark {
 
 namespace {
 
-const QColor kLightGrey(224, 224, 224);
-constexpr int kClientWidth = 11715;
-constexpr int kClientHeight = 8085;
+using C = MainControls;
+using K = ControlKind;
 
-template <typename W> W* named(W* w, const char* name, const QString& hint = QString())
-{
-    w->setObjectName(QLatin1String(name));
-    if (!hint.isEmpty()) {
-        w->setToolTip(hint);
-        w->setAccessibleDescription(hint);
-    }
-    return w;
-}
+const QString kSearchBoxHint = QStringLiteral("Enter a word or phrase here and then begin your search.");
 
-void lightGrey(QWidget* w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, kLightGrey);
-    // A fixed background needs a fixed text colour: the desktop theme's may be light.
-    p.setColor(QPalette::WindowText, Qt::black);
-    if (qobject_cast<QAbstractButton*>(w)) { // option buttons and the check box fill with the button colour
-        p.setColor(QPalette::Button, kLightGrey);
-        p.setColor(QPalette::ButtonText, Qt::black);
-    }
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
+// The main window, control by control, in the order they are made.
+const WindowTable<MainControls> kMainWindow{
+    {"Form1", u"Quenlark Information Manager 5.0", 11715, 8085, GreyWindow},
+    {
+        {.member = &C::searchTermsLabel,
+         .name = "Label2",
+         .kind = K::Label,
+         .caption = u"Type words to search by:",
+         .font = comic(),
+         .place = {120, 120, 3015, 375},
+         .flags = GreyBackground},
+        {.member = &C::firstTermBox,
+         .name = "Text3",
+         .kind = K::MultiLineBox,
+         .hint = kSearchBoxHint,
+         .font = courier(8.25),
+         .maxLength = 30,
+         .place = {120, 480, 1575, 375},
+         .tab = 1,
+         .accessibleName = u"Type words to search by: first term",
+         .label = "Label2",
+         .flags = NoScrollBars | TabLeaves},
+        {.member = &C::andOption,
+         .name = "Option1",
+         .kind = K::Option,
+         .caption = u"And",
+         .font = comic(),
+         .place = {120, 960, 735, 255},
+         .tab = 2,
+         .description = u"Search for records that hold both words or phrases.",
+         .flags = GreyBackground},
+        {.member = &C::orOption,
+         .name = "Option2",
+         .kind = K::Option,
+         .caption = u"Or",
+         .font = comic(),
+         .place = {1080, 960, 855, 255},
+         .tab = 3,
+         .description = u"Search for records that hold either word or phrase.",
+         .flags = GreyBackground},
+        {.member = &C::secondTermBox,
+         .name = "Text4",
+         .kind = K::MultiLineBox,
+         .hint = kSearchBoxHint,
+         .font = courier(8.25),
+         .maxLength = 30,
+         .place = {120, 1320, 1575, 375},
+         .tab = 4,
+         .accessibleName = u"Type words to search by: second term",
+         .flags = NoScrollBars | TabLeaves},
+        {.member = &C::searchButton,
+         .name = "BCHCButton2",
+         .kind = K::Button,
+         .caption = u"Search!",
+         .hint = u"After typing in a word or phrase in one or both of the fields to the left, click this "
+                 u"button to see if any of the words or phrases exist in any document.",
+         .font = comic(),
+         .place = {1800, 480, 1215, 375},
+         .tab = 5},
+        {.member = &C::showAllButton,
+         .name = "BCHCButton1",
+         .kind = K::Button,
+         .caption = u"Show &all",
+         .hint = u"Display all the topics in the list on the left.",
+         .font = comic(),
+         .place = {1800, 1320, 1215, 375},
+         .tab = 6},
+        {.member = &C::progressBar,
+         .name = "BCHCProgress1",
+         .kind = K::ProgressBar,
+         .hint = u"This is a progress indicator.  When the progress bar is fully lit, 200 records have "
+                 u"been accessed.",
+         .place = {120, 1800, 3735, 375},
+         .accessibleName = u"Progress"},
+        {.member = &C::topicListLabel,
+         .name = "Label3",
+         .kind = K::Label,
+         .caption = u"Click on a topic below to view it:",
+         .font = comic(),
+         .place = {120, 2160, 3615, 255},
+         .flags = GreyBackground},
+        {.member = &C::topicList,
+         .name = "List1",
+         .kind = K::TopicList,
+         .hint = u"Displays the topics available to be viewed.  Click a topic to display it.",
+         .place = {120, 2520, 3735, 5325},
+         .tab = 7,
+         .label = "Label3"},
+        {.member = &C::titleLabel,
+         .name = "BCHCLabel2",
+         .kind = K::Label,
+         .caption = u"Quenlark Information Manager 5.0 -  aka unofficially as 'Mr. Wexley'",
+         .font = comicBold(14),
+         .place = {3120, 0, 3135, 1695},
+         .flags = GreyBackground | CenteredWrapped},
+        {.member = &C::flagBox,
+         .name = "Check1",
+         .kind = K::CheckBox,
+         .caption = u"Flag? Check=Yes",
+         .hint = u"Place a check here and click Save after viewing or adding a record to flag the record as "
+                 u"private (or not).",
+         .font = comic(),
+         .place = {6360, 120, 1695, 375},
+         .tab = 8,
+         .flags = GreyBackground | CaptionLeft},
+        {.member = &C::printTopicButton,
+         .name = "BCHCButton7",
+         .kind = K::Button,
+         .caption = u"Print Topic",
+         .hint = u"Print the currently displayed topic.",
+         .font = comic(),
+         .place = {6360, 1080, 1695, 375},
+         .tab = 16},
+        {.member = &C::copyDataButton,
+         .name = "BCHCButton6",
+         .kind = K::Button,
+         .caption = u"Copy Data",
+         .hint = u"Use this to copy data from one location to another.  You can also decide to copy flagged, "
+                 u"non-flagged, or all data.",
+         .font = comic(),
+         .place = {6360, 1560, 1695, 375},
+         .tab = 17},
+        {.member = &C::encryptThenExitButton,
+         .name = "BCHCButton9",
+         .kind = K::Button,
+         .caption = u"Encrypt then exit",
+         .hint =
+             u"Encrypt your data and then exit the program.  Do not interrupt this process.  Don't forget "
+             u"your password!",
+         .font = comic(),
+         .place = {8160, 120, 2055, 375},
+         .tab = 21},
+        {.member = &C::saveRecordButton,
+         .name = "BCHCButton10",
+         .kind = K::Button,
+         .caption = u"Save Record",
+         .hint = u"Save the article you have entered or modified.",
+         .font = comic(),
+         .place = {8160, 600, 2055, 375},
+         .tab = 11},
+        {.member = &C::instructionsButton,
+         .name = "BCHCButton11",
+         .kind = K::Button,
+         .caption = u"Instructions",
+         .hint = u"View instructions and information about the program.",
+         .font = comic(),
+         .place = {8160, 1080, 1815, 375},
+         .tab = 18},
+        {.member = &C::deleteTopicButton,
+         .name = "BCHCButton12",
+         .kind = K::Button,
+         .caption = u"Delete Topic",
+         .hint = u"Delete the current data/article you are currently viewing.",
+         .font = comic(),
+         .place = {8160, 1560, 1815, 375},
+         .tab = 12},
+        {.member = &C::findBelowButton,
+         .name = "BCHCButton13",
+         .kind = K::Button,
+         .caption = u"Find below->",
+         .hint =
+             u"Finds and then highlights the word or phrase entered on the right in the text below.  Once "
+             u"the end of the search has been made, a beep noise will sound.  Pressing the button again "
+             u"will start the search again.",
+         .font = comic(),
+         .place = {8160, 2160, 1815, 375},
+         .tab = 15},
+        {.member = &C::findTermBox,
+         .name = "Text7",
+         .kind = K::LineBox,
+         .hint = u"Enter the word or phrase to search for here.  The box will be prepopulated by the word or "
+                 u"phrase searched for earlier.  The user can also type in any word or phrase he chooses.",
+         .maxLength = 100,
+         .place = {10080, 2160, 1575, 375},
+         .tab = 14,
+         .accessibleName = u"Find term"},
+        {.member = &C::exitButton,
+         .name = "BCHCButton3",
+         .kind = K::Button,
+         .caption = u"Exit",
+         .hint = u"Exits the program without encrypting any of your data.",
+         .font = comic(),
+         .place = {10320, 120, 1335, 375},
+         .tab = 22},
+        {.member = &C::clearButton,
+         .name = "BCHCButton4",
+         .kind = K::Button,
+         .caption = u"Clear",
+         .hint = u"Clear most fields.",
+         .font = comic(),
+         .place = {10320, 600, 1335, 375},
+         .tab = 13},
+        {.member = &C::recordNumberLabel,
+         .name = "Label1",
+         .kind = K::Label,
+         .caption = u"Record Number:",
+         .font = comic(),
+         .place = {10080, 1200, 1695, 255},
+         .flags = GreyBackground},
+        {.member = &C::recordNumberBox,
+         .name = "Text5",
+         .kind = K::LineBox,
+         .hint = u"The record number (filename) containing the information.",
+         .font = sans(8.25), // the whole number fits in the box with the plain face
+         .place = {10080, 1560, 1575, 375},
+         .label = "Label1",
+         .flags = ReadOnly | GreyBase},
+        {.member = &C::enterTextLabel,
+         .name = "Label4",
+         .kind = K::Label,
+         .caption = u"Enter text below:",
+         .font = comic(),
+         .place = {3960, 1800, 1935, 255},
+         .flags = GreyBackground},
+        {.member = &C::subjectBox,
+         .name = "Text2",
+         .kind = K::LineBox,
+         .hint =
+             u"Enter the topic/subject of your information here.  When saved, this subject appears in the "
+             u"list on the left.",
+         .maxLength = 50,
+         .place = {3960, 2160, 4095, 375},
+         .tab = 9,
+         .accessibleName = u"Enter text below: subject",
+         .label = "Label4"},
+        {.member = &C::bodyBox,
+         .name = "Text1",
+         .kind = K::MultiLineBox,
+         .hint = u"Enter the main body of your information here.",
+         .maxLength = 30000,
+         .place = {3960, 2640, 7695, 4935},
+         .tab = 10,
+         .accessibleName = u"Enter text below: body",
+         .flags = VerticalScrollBar | TabLeaves},
+        {.member = &C::dataLocationButton,
+         .name = "BCHCButton5",
+         .kind = K::Button,
+         .caption = u"Data Location",
+         .hint = u"Change the location that the program looks in for its data files.",
+         .font = comic(),
+         .place = {3960, 7680, 1815, 375},
+         .tab = 19},
+        // It only shows the data folder; what is typed here must not redirect later work
+        // (encryption takes its folder from this box), so the user cannot edit it.
+        {.member = &C::dataFolderBox,
+         .name = "Text6",
+         .kind = K::LineBox,
+         .place = {5880, 7680, 5775, 375},
+         .tab = 20,
+         .accessibleName = u"Data folder",
+         .description = u"The folder that holds your records.  Change it with the Data Location button.",
+         .flags = ReadOnly},
+        {.member = &C::findPositionBox,
+         .name = "Text8",
+         .kind = K::LineBox,
+         .caption = u"Text8",
+         .place = {480, 7920, 1215, 285},
+         .accessibleName = u"Find position",
+         .flags = Hidden},
+        {.member = &C::dataFolderRule, .name = "Line6", .kind = K::Rule, .place = {3960, 7590, 7695, 30}},
+    }};
 
 } // namespace
 
 MainWindow::MainWindow(AppServices& app, QWidget* parent) : QWidget(parent), m_context{m_ui, app}
 {
     makeWindowsAccessible();
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Quenlark Information Manager 5.0"));
+    applyWindowSpec(this, kMainWindow.window);
     m_ui.mainWindow = this;
-    lightGrey(this);
-    resize(twips(kClientWidth), twips(kClientHeight));
-    buildControls();
+    resize(kMainWindow.window.size());
+    buildControls(this, kMainWindow, m_ui);
+    fitCaption(m_ui.flagBox); // the whole caption beside the box in the design's width
     new ProportionalResizer(this, size());
     connectHandlers();
     installMainShortcuts(this);
-}
-
-void MainWindow::buildControls()
-{
-    auto& u = m_ui;
-    auto label = [this](const char* name, const QString& caption, int l, int t, int w, int h) {
-        auto* lb = named(new QLabel(caption, this), name);
-        lb->setFont(comicFont());
-        lightGrey(lb);
-        placeAt(lb, l, t, w, h);
-        return lb;
-    };
-    auto button = [this](const char* name, const QString& caption, const QString& hint, int l, int t, int w,
-                         int h) {
-        auto* b = named(new QPushButton(caption, this), name, hint);
-        b->setFont(comicFont());
-        b->setAutoDefault(false);
-        QString plain = caption;
-        b->setAccessibleName(plain.remove(u'&'));
-        placeAt(b, l, t, w, h);
-        return b;
-    };
-    auto lineBox = [this](const char* name, const QString& hint, int maxLength, int l, int t, int w, int h) {
-        auto* box = named(new LineBox(this), name, hint);
-        box->setMaxLength(maxLength);
-        placeAt(box, l, t, w, h);
-        return box;
-    };
-    auto searchBox = [this](const char* name, int l, int t, int w, int h) {
-        const QString hint = QStringLiteral("Enter a word or phrase here and then begin your search.");
-        auto* box = named(new MultiLineBox(this), name, hint);
-        box->setMaxLength(30);
-        box->setFont(courierFont(8.25));
-        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        box->setTabChangesFocus(true);
-        placeAt(box, l, t, w, h);
-        return box;
-    };
-
-    u.searchTermsLabel = label("Label2", QStringLiteral("Type words to search by:"), 120, 120, 3015, 375);
-    u.firstTermBox = searchBox("Text3", 120, 480, 1575, 375);
-    u.andOption = named(new QRadioButton(QStringLiteral("And"), this), "Option1");
-    placeAt(u.andOption, 120, 960, 735, 255);
-    u.orOption = named(new QRadioButton(QStringLiteral("Or"), this), "Option2");
-    placeAt(u.orOption, 1080, 960, 855, 255);
-    for (QRadioButton* o : {u.andOption, u.orOption}) {
-        o->setFont(comicFont());
-        lightGrey(o);
-    }
-    u.secondTermBox = searchBox("Text4", 120, 1320, 1575, 375);
-    u.searchButton =
-        button("BCHCButton2", QStringLiteral("Search!"),
-               QStringLiteral(
-                   "After typing in a word or phrase in one or both of the fields to the left, click this "
-                   "button to see if any of the words or phrases exist in any document."),
-               1800, 480, 1215, 375);
-    u.showAllButton =
-        button("BCHCButton1", QStringLiteral("Show &all"),
-               QStringLiteral("Display all the topics in the list on the left."), 1800, 1320, 1215, 375);
-    u.progressBar =
-        named(new ProgressBar(this), "BCHCProgress1",
-              QStringLiteral("This is a progress indicator.  When the progress bar is fully lit, 200 records "
-                             "have been accessed."));
-    placeAt(u.progressBar, 120, 1800, 3735, 375);
-    u.topicListLabel =
-        label("Label3", QStringLiteral("Click on a topic below to view it:"), 120, 2160, 3615, 255);
-    u.topicList =
-        named(new TopicListBox(this), "List1",
-              QStringLiteral("Displays the topics available to be viewed.  Click a topic to display it."));
-    placeAt(u.topicList, 120, 2520, 3735, 5325);
-
-    u.titleLabel = label(
-        "BCHCLabel2", QStringLiteral("Quenlark Information Manager 5.0 -  aka unofficially as 'Mr. Wexley'"),
-        3120, 0, 3135, 1695);
-    u.titleLabel->setFont(comicFont(14, true));
-    u.titleLabel->setAlignment(Qt::AlignCenter);
-    u.titleLabel->setWordWrap(true);
-
-    u.flagBox =
-        named(new QCheckBox(QStringLiteral("Flag? Check=Yes"), this), "Check1",
-              QStringLiteral(
-                  "Place a check here and click Save after viewing or adding a record to flag the record "
-                  "as private (or not)."));
-    u.flagBox->setFont(comicFont());
-    u.flagBox->setLayoutDirection(Qt::RightToLeft); // the caption stands to the left of the box
-    lightGrey(u.flagBox);
-    placeAt(u.flagBox, 6360, 120, 1695, 375);
-    fitCaption(u.flagBox);
-
-    u.printTopicButton =
-        button("BCHCButton7", QStringLiteral("Print Topic"),
-               QStringLiteral("Print the currently displayed topic."), 6360, 1080, 1695, 375);
-    u.copyDataButton = button(
-        "BCHCButton6", QStringLiteral("Copy Data"),
-        QStringLiteral("Use this to copy data from one location to another.  You can also decide to copy "
-                       "flagged, non-flagged, or all data."),
-        6360, 1560, 1695, 375);
-    u.encryptThenExitButton = button(
-        "BCHCButton9", QStringLiteral("Encrypt then exit"),
-        QStringLiteral("Encrypt your data and then exit the program.  Do not interrupt this process.  Don't "
-                       "forget your password!"),
-        8160, 120, 2055, 375);
-    u.saveRecordButton =
-        button("BCHCButton10", QStringLiteral("Save Record"),
-               QStringLiteral("Save the article you have entered or modified."), 8160, 600, 2055, 375);
-    u.instructionsButton =
-        button("BCHCButton11", QStringLiteral("Instructions"),
-               QStringLiteral("View instructions and information about the program."), 8160, 1080, 1815, 375);
-    u.deleteTopicButton = button("BCHCButton12", QStringLiteral("Delete Topic"),
-                                 QStringLiteral("Delete the current data/article you are currently viewing."),
-                                 8160, 1560, 1815, 375);
-    u.findBelowButton =
-        button("BCHCButton13", QStringLiteral("Find below->"),
-               QStringLiteral("Finds and then highlights the word or phrase entered on the right in the text "
-                              "below.  Once the end of the search has been made, a beep noise will sound.  "
-                              "Pressing the button again will start the search again."),
-               8160, 2160, 1815, 375);
-    u.findTermBox =
-        lineBox("Text7",
-                QStringLiteral(
-                    "Enter the word or phrase to search for here.  The box will be prepopulated by the word "
-                    "or phrase searched for earlier.  The user can also type in any word or phrase he "
-                    "chooses."),
-                100, 10080, 2160, 1575, 375);
-    u.exitButton = button("BCHCButton3", QStringLiteral("Exit"),
-                          QStringLiteral("Exits the program without encrypting any of your data."), 10320,
-                          120, 1335, 375);
-    u.clearButton = button("BCHCButton4", QStringLiteral("Clear"), QStringLiteral("Clear most fields."),
-                           10320, 600, 1335, 375);
-    u.recordNumberLabel = label("Label1", QStringLiteral("Record Number:"), 10080, 1200, 1695, 255);
-    u.recordNumberBox =
-        lineBox("Text5", QStringLiteral("The record number (filename) containing the information."), 0, 10080,
-                1560, 1575, 375);
-    u.recordNumberBox->setReadOnly(true);
-    u.recordNumberBox->setFont(sansFont(8.25));
-    {
-        QPalette p = u.recordNumberBox->palette();
-        p.setColor(QPalette::Base, kLightGrey);
-        p.setColor(QPalette::Text, Qt::black);
-        u.recordNumberBox->setPalette(p);
-    }
-    u.enterTextLabel = label("Label4", QStringLiteral("Enter text below:"), 3960, 1800, 1935, 255);
-    u.subjectBox =
-        lineBox("Text2",
-                QStringLiteral(
-                    "Enter the topic/subject of your information here.  When saved, this subject appears in "
-                    "the list on the left."),
-                50, 3960, 2160, 4095, 375);
-    u.bodyBox = named(new MultiLineBox(this), "Text1",
-                      QStringLiteral("Enter the main body of your information here."));
-    u.bodyBox->setMaxLength(30000);
-    u.bodyBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    u.bodyBox->setTabChangesFocus(true);
-    placeAt(u.bodyBox, 3960, 2640, 7695, 4935);
-    u.dataLocationButton =
-        button("BCHCButton5", QStringLiteral("Data Location"),
-               QStringLiteral("Change the location that the program looks in for its data files."), 3960,
-               7680, 1815, 375);
-    u.dataFolderBox = lineBox("Text6", QString(), 0, 5880, 7680, 5775, 375);
-    // It only shows the data folder; what is typed here must not redirect later work
-    // (encryption takes its folder from this box), so the user cannot edit it.
-    u.dataFolderBox->setReadOnly(true);
-    u.findPositionBox = lineBox("Text8", QString(), 0, 480, 7920, 1215, 285);
-    u.findPositionBox->setText(QStringLiteral("Text8"));
-    u.findPositionBox->hide();
-    u.dataFolderRule = named(new QFrame(this), "Line6");
-    u.dataFolderRule->setFrameShape(QFrame::HLine);
-    u.dataFolderRule->setFrameShadow(QFrame::Sunken);
-    placeAt(u.dataFolderRule, 3960, 7590, 7695, 30);
-
-    // Names a screen-reader user can act on: the caption of the label beside a box, or
-    // a short name of its role.
-    u.firstTermBox->setAccessibleName(QStringLiteral("Type words to search by: first term"));
-    u.secondTermBox->setAccessibleName(QStringLiteral("Type words to search by: second term"));
-    u.topicList->setAccessibleName(u.topicListLabel->text());
-    u.recordNumberBox->setAccessibleName(u.recordNumberLabel->text());
-    u.subjectBox->setAccessibleName(QStringLiteral("Enter text below: subject"));
-    u.bodyBox->setAccessibleName(QStringLiteral("Enter text below: body"));
-    u.findTermBox->setAccessibleName(QStringLiteral("Find term"));
-    u.dataFolderBox->setAccessibleName(QStringLiteral("Data folder"));
-    u.findPositionBox->setAccessibleName(QStringLiteral("Find position"));
-    u.progressBar->setAccessibleName(QStringLiteral("Progress"));
-    for (QWidget* w : std::initializer_list<QWidget*>{u.andOption, u.orOption, u.flagBox})
-        w->setAccessibleName(static_cast<QAbstractButton*>(w)->text());
-    // Controls without a hint still tell a screen-reader user what they are for.
-    u.andOption->setAccessibleDescription(
-        QStringLiteral("Search for records that hold both words or phrases."));
-    u.orOption->setAccessibleDescription(
-        QStringLiteral("Search for records that hold either word or phrase."));
-    u.dataFolderBox->setAccessibleDescription(
-        QStringLiteral("The folder that holds your records.  Change it with the Data Location button."));
-    u.searchTermsLabel->setBuddy(u.firstTermBox);
-    u.topicListLabel->setBuddy(u.topicList);
-    u.recordNumberLabel->setBuddy(u.recordNumberBox);
-    u.enterTextLabel->setBuddy(u.subjectBox);
-
-    chainTabOrder({u.firstTermBox,
-                   u.andOption,
-                   u.orOption,
-                   u.secondTermBox,
-                   u.searchButton,
-                   u.showAllButton,
-                   u.topicList,
-                   u.flagBox,
-                   u.subjectBox,
-                   u.bodyBox,
-                   u.saveRecordButton,
-                   u.deleteTopicButton,
-                   u.clearButton,
-                   u.findTermBox,
-                   u.findBelowButton,
-                   u.printTopicButton,
-                   u.copyDataButton,
-                   u.instructionsButton,
-                   u.dataLocationButton,
-                   u.dataFolderBox,
-                   u.encryptThenExitButton,
-                   u.exitButton});
 }
 
 void MainWindow::connectHandlers()

@@ -6,8 +6,8 @@
 
 namespace quenlark {
 
-// The main window (Form1): builds its controls with their names, captions, hints and
-// limits, and connects them to the handlers of each subsystem.
+// The main window: makes its controls from its table (names, captions, hints, limits,
+// places) and connects them to the handlers of each subsystem.
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -18,7 +18,6 @@ public:
     MainContext& context() { return m_context; }
 
 private:
-    void buildControls();
     void connectHandlers();
 
     MainControls m_ui;

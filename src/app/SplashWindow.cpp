@@ -1,6 +1,6 @@
 #include "app/SplashWindow.h"
 
-#include "platform/Geometry.h"
+#include "platform/ControlTable.h"
 #include "platform/Skin.h"
 
 #include <QCoreApplication>
@@ -10,24 +10,29 @@
 
 namespace quenlark {
 
+namespace {
+
+// The splash window and its one label.
+const WindowTable<SplashControls> kSplashWindow{
+    {"Form5", u"Quenlark Information Manager", 4680, 1815, GreyWindow},
+    {
+        {.member = &SplashControls::messageLabel,
+         .name = "BCHCLabel1",
+         .kind = ControlKind::Label,
+         .caption = u"Please wait while the program loads...",
+         .font = comicBold(12),
+         .place = {0, 0, 4695, 1815},
+         .accessibleName = u"Please wait while the program loads...",
+         .flags = CenteredWrapped},
+    }};
+
+} // namespace
+
 SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
 {
-    setObjectName(QStringLiteral("Form5"));
-    setWindowTitle(QStringLiteral("Quenlark Information Manager"));
-    setFixedSize(twips(4680), twips(1815));
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(224, 224, 224));
-    p.setColor(QPalette::WindowText, Qt::black);
-    setPalette(p);
-
-    m_label = new QLabel(QStringLiteral("Please wait while the program loads..."), this);
-    m_label->setObjectName(QStringLiteral("BCHCLabel1"));
-    placeAt(m_label, 0, 0, 4695, 1815);
-    m_label->setAlignment(Qt::AlignCenter);
-    m_label->setWordWrap(true);
-    m_label->setFont(comicFont(12, true));
-    m_label->setAccessibleName(m_label->text());
+    applyWindowSpec(this, kSplashWindow.window);
+    setFixedSize(kSplashWindow.window.size());
+    buildControls(this, kSplashWindow, m_ui);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -6,7 +6,12 @@ class QLabel;
 
 namespace quenlark {
 
-// The splash window (Form5): tells the user the program is busy while the start-up
+struct SplashControls
+{
+    QLabel* messageLabel = nullptr;
+};
+
+// The splash window: tells the user the program is busy while the start-up
 // decrypts and reads the records.
 class SplashWindow : public QWidget
 {
@@ -18,7 +23,7 @@ public:
     void showInFront();
 
 private:
-    QLabel* m_label;
+    SplashControls m_ui;
 };
 
 } // namespace quenlark

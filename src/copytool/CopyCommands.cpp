@@ -42,7 +42,7 @@ QString chosenFromFolderList(const CopyControls& c)
 
 void openCopyWindow(MainContext& m)
 {
-    auto* window = SecondaryWindow::find<CopyWindow>(m.ui.mainWindow, "Form3");
+    auto* window = SecondaryWindow::find<CopyWindow>(m.ui.mainWindow);
     const bool first = !window;
     if (first)
         window = new CopyWindow(m);

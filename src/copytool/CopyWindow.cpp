@@ -2,143 +2,175 @@
 
 #include "app/MainContext.h"
 #include "copytool/CopyCommands.h"
+#include "platform/ControlTable.h"
 #include "platform/DriveList.h"
 #include "platform/EscapeKey.h"
 #include "platform/FolderList.h"
-#include "platform/Geometry.h"
 #include "platform/RunError.h"
 #include "platform/TextBoxes.h"
 
+#include <QPushButton>
 #include <QCheckBox>
 #include <QLabel>
-#include <QPainter>
-#include <QPushButton>
 
 namespace quenlark {
 
 namespace {
 
-// A drawn line across its rectangle: along the middle, or corner to corner.
-class DrawnLine : public QWidget
-{
-public:
-    enum Kind { Horizontal, Vertical, UpRight, DownRight };
+using C = CopyControls;
+using K = ControlKind;
 
-    DrawnLine(QWidget* parent, const char* name, Kind kind) : QWidget(parent), m_kind(kind)
+// The copy window, control by control, in the order they are made; the lines at the end
+// part the options from the path choosing and lead as arrows from the chosen path up into
+// the two "<-Set Path" buttons, which take it.
+const WindowTable<CopyControls> kCopyWindow{
+    {"Form3", u"Copy your data files - choose folders to copy data to and from.", 8670, 7275},
     {
-        setObjectName(QLatin1String(name));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setPen(QPen(palette().color(QPalette::WindowText), 1));
-        const QRect r = rect();
-        switch (m_kind) {
-        case Horizontal:
-            p.drawLine(r.left(), r.center().y(), r.right(), r.center().y());
-            break;
-        case Vertical:
-            p.drawLine(r.center().x(), r.top(), r.center().x(), r.bottom());
-            break;
-        case UpRight:
-            p.drawLine(r.bottomLeft(), r.topRight());
-            break;
-        case DownRight:
-            p.drawLine(r.topLeft(), r.bottomRight());
-            break;
-        }
-    }
-
-private:
-    Kind m_kind;
-};
+        {.member = &C::titleLabel,
+         .name = "Label4",
+         .kind = K::Label,
+         .caption = u"Copy data files - Choose the locations and options you want below:",
+         .font = comicBold(12),
+         .place = {120, 120, 8415, 375}},
+        {.member = &C::copyFlaggedBox,
+         .name = "Check2",
+         .kind = K::CheckBox,
+         .caption = u"Copy flagged items",
+         .hint = u"Click here to copy private (flagged) items",
+         .font = comicBold(),
+         .place = {720, 720, 2535, 375},
+         .tab = 7},
+        {.member = &C::copyUnflaggedBox,
+         .name = "Check3",
+         .kind = K::CheckBox,
+         .caption = u"Copy unflagged items",
+         .hint = u"Click here to copy all non-private (not flagged) items",
+         .font = comicBold(),
+         .place = {3480, 720, 2655, 375},
+         .tab = 8},
+        {.member = &C::startCopyButton,
+         .name = "BCHCButton1",
+         .kind = K::Button,
+         .caption = u"Start Copy",
+         .font = comicBold(),
+         .place = {6360, 720, 1335, 375},
+         .tab = 9},
+        {.member = &C::fromLabel,
+         .name = "Label2",
+         .kind = K::Label,
+         .caption = u"From",
+         .font = comicBold(),
+         .place = {120, 1320, 615, 375}},
+        {.member = &C::fromPathBox,
+         .name = "Text3",
+         .kind = K::LineBox,
+         .place = {720, 1200, 5535, 375},
+         .tab = 6,
+         .label = "Label2",
+         .flags = ReadOnly},
+        // The two "<-Set Path" buttons look alike; a screen reader tells them apart.
+        {.member = &C::setFromPathButton,
+         .name = "BCHCButton2",
+         .kind = K::Button,
+         .caption = u"<-Set Path",
+         .font = comicBold(),
+         .place = {6360, 1200, 1335, 375},
+         .tab = 10,
+         .accessibleName = u"<-Set Path (From)",
+         .description = u"Puts the chosen path into the From box."},
+        {.member = &C::toLabel,
+         .name = "Label3",
+         .kind = K::Label,
+         .caption = u"To:",
+         .font = comicBold(),
+         .place = {120, 1800, 615, 375}},
+        {.member = &C::toPathBox,
+         .name = "Text2",
+         .kind = K::LineBox,
+         .place = {720, 1800, 5535, 375},
+         .tab = 5,
+         .label = "Label3",
+         .flags = ReadOnly},
+        {.member = &C::setToPathButton,
+         .name = "BCHCButton3",
+         .kind = K::Button,
+         .caption = u"<-Set Path",
+         .font = comicBold(),
+         .place = {6360, 1800, 1335, 375},
+         .tab = 11,
+         .accessibleName = u"<-Set Path (To)",
+         .description = u"Puts the chosen path into the To box."},
+        {.member = &C::chosenPathLabel,
+         .name = "Label1",
+         .kind = K::Label,
+         .caption = u"Choose a path below:",
+         .font = comicBold(),
+         .place = {120, 2520, 2295, 255}},
+        {.member = &C::clearDestinationBox,
+         .name = "Check1",
+         .kind = K::CheckBox,
+         .caption = u"Delete files in destination folder before copy",
+         .hint = u"Place a check here to delete all files in the destination folder before beginning the "
+                 u"copy process.",
+         .font = comicBold(),
+         .place = {3000, 2520, 4815, 375},
+         .tab = 4},
+        {.member = &C::chosenPathBox,
+         .name = "Text1",
+         .kind = K::LineBox,
+         .hint = u"This displays what drive and directory you have chosen.  After choosing a location, click "
+                 u"one of the SET PATH buttons above.",
+         .place = {120, 2880, 6855, 375},
+         .tab = 1,
+         .label = "Label1",
+         .flags = ReadOnly},
+        {.member = &C::driveList,
+         .name = "Drive1",
+         .kind = K::DriveList,
+         .hint = u"Choose a drive letter.",
+         .place = {120, 3360, 8415, 315},
+         .tab = 2,
+         .accessibleName = u"Drive"},
+        {.member = &C::folderList,
+         .name = "Dir1",
+         .kind = K::FolderList,
+         .hint = u"Choose a folder.",
+         .place = {120, 3840, 8415, 2790},
+         .tab = 3,
+         .accessibleName = u"Folder"},
+        {.member = &C::makeFolderButton,
+         .name = "BCHCButton4",
+         .kind = K::Button,
+         .caption = u"Make Folder",
+         .font = comicBold(),
+         .place = {120, 6720, 2535, 495},
+         .tab = 12},
+        {.member = &C::cancelButton,
+         .name = "BCHCButton5",
+         .kind = K::Button,
+         .caption = u"Cancel/Go back to main program",
+         .font = comicBold(),
+         .place = {3960, 6720, 4575, 495},
+         .tab = 13},
+        {.member = {}, .name = "Line1", .kind = K::LineAcross, .place = {0, 2393, 7200, 15}},
+        {.member = {}, .name = "Line2", .kind = K::LineAcross, .place = {6975, 3060, 1425, 15}},
+        {.member = {}, .name = "Line3", .kind = K::LineDown, .place = {8393, 1380, 15, 1695}},
+        {.member = {}, .name = "Line4", .kind = K::LineAcross, .place = {7695, 1980, 705, 15}},
+        {.member = {}, .name = "Line5", .kind = K::LineAcross, .place = {7695, 1380, 705, 15}},
+        {.member = {}, .name = "Line6", .kind = K::LineUpRight, .place = {7695, 1897, 180, 90}},
+        {.member = {}, .name = "Line7", .kind = K::LineDownRight, .place = {7695, 1987, 180, 90}},
+        {.member = {}, .name = "Line8", .kind = K::LineUpRight, .place = {7695, 1297, 180, 90}},
+        {.member = {}, .name = "Line9", .kind = K::LineDownRight, .place = {7695, 1387, 180, 90}},
+    }};
 
 } // namespace
 
-CopyWindow::CopyWindow(MainContext& m)
-    : SecondaryWindow(m.ui.mainWindow, "Form3",
-                      QStringLiteral("Copy your data files - choose folders to copy data to and from."), 8670,
-                      7275),
-      m_context(m)
+CopyWindow::CopyWindow(MainContext& m) : SecondaryWindow(m.ui.mainWindow, kCopyWindow.window), m_context(m)
 {
-    buildControls();
-    drawArrows();
-    finishControls();
+    m_ui.copyWindow = this;
+    buildFrom(kCopyWindow, m_ui);
     connectHandlers();
     leaveOnEscape(this, "BCHCButton5");
-}
-
-void CopyWindow::buildControls()
-{
-    auto& u = m_ui;
-    u.copyWindow = this;
-    u.titleLabel = addLabel(
-        "Label4", QStringLiteral("Copy data files - Choose the locations and options you want below:"), 120,
-        120, 8415, 375, 12);
-    u.copyFlaggedBox =
-        addCheckBox("Check2", QStringLiteral("Copy flagged items"),
-                    QStringLiteral("Click here to copy private (flagged) items"), 720, 720, 2535, 375);
-    u.copyUnflaggedBox = addCheckBox("Check3", QStringLiteral("Copy unflagged items"),
-                                     QStringLiteral("Click here to copy all non-private (not flagged) items"),
-                                     3480, 720, 2655, 375);
-    u.startCopyButton = addButton("BCHCButton1", QStringLiteral("Start Copy"), 6360, 720, 1335, 375);
-    u.fromLabel = addLabel("Label2", QStringLiteral("From"), 120, 1320, 615, 375);
-    u.fromPathBox = addPathBox("Text3", u.fromLabel->text(), QString(), 720, 1200, 5535, 375);
-    u.setFromPathButton = addButton("BCHCButton2", QStringLiteral("<-Set Path"), 6360, 1200, 1335, 375);
-    u.toLabel = addLabel("Label3", QStringLiteral("To:"), 120, 1800, 615, 375);
-    u.toPathBox = addPathBox("Text2", u.toLabel->text(), QString(), 720, 1800, 5535, 375);
-    u.setToPathButton = addButton("BCHCButton3", QStringLiteral("<-Set Path"), 6360, 1800, 1335, 375);
-    u.chosenPathLabel = addLabel("Label1", QStringLiteral("Choose a path below:"), 120, 2520, 2295, 255);
-    u.clearDestinationBox =
-        addCheckBox("Check1", QStringLiteral("Delete files in destination folder before copy"),
-                    QStringLiteral("Place a check here to delete all files in the destination folder before "
-                                   "beginning the copy process."),
-                    3000, 2520, 4815, 375);
-    u.chosenPathBox =
-        addPathBox("Text1", u.chosenPathLabel->text(),
-                   QStringLiteral("This displays what drive and directory you have chosen.  After choosing a "
-                                  "location, click one of the SET PATH buttons above."),
-                   120, 2880, 6855, 375);
-    u.driveList = addDriveList(120, 3360, 8415, 315);
-    u.folderList = addFolderList(120, 3840, 8415, 2790);
-    u.makeFolderButton = addButton("BCHCButton4", QStringLiteral("Make Folder"), 120, 6720, 2535, 495);
-    u.cancelButton =
-        addButton("BCHCButton5", QStringLiteral("Cancel/Go back to main program"), 3960, 6720, 4575, 495);
-
-    // The two "<-Set Path" buttons look alike; a screen reader tells them apart.
-    u.setFromPathButton->setAccessibleName(QStringLiteral("<-Set Path (From)"));
-    u.setFromPathButton->setAccessibleDescription(QStringLiteral("Puts the chosen path into the From box."));
-    u.setToPathButton->setAccessibleName(QStringLiteral("<-Set Path (To)"));
-    u.setToPathButton->setAccessibleDescription(QStringLiteral("Puts the chosen path into the To box."));
-    u.fromLabel->setBuddy(u.fromPathBox);
-    u.toLabel->setBuddy(u.toPathBox);
-    u.chosenPathLabel->setBuddy(u.chosenPathBox);
-
-    chainTabOrder({u.chosenPathBox, u.driveList, u.folderList, u.clearDestinationBox, u.toPathBox,
-                   u.fromPathBox, u.copyFlaggedBox, u.copyUnflaggedBox, u.startCopyButton,
-                   u.setFromPathButton, u.setToPathButton, u.makeFolderButton, u.cancelButton});
-}
-
-// A line parts the options from the path choosing, and arrows lead from the chosen path
-// up into the two "<-Set Path" buttons, which take it.
-void CopyWindow::drawArrows()
-{
-    auto line = [this](const char* name, DrawnLine::Kind kind, int l, int t, int w, int h) {
-        placeAt(new DrawnLine(this, name, kind), l, t, w, h);
-    };
-    line("Line1", DrawnLine::Horizontal, 0, 2393, 7200, 15);
-    line("Line2", DrawnLine::Horizontal, 6975, 3060, 1425, 15);
-    line("Line3", DrawnLine::Vertical, 8393, 1380, 15, 1695);
-    line("Line4", DrawnLine::Horizontal, 7695, 1980, 705, 15);
-    line("Line5", DrawnLine::Horizontal, 7695, 1380, 705, 15);
-    line("Line6", DrawnLine::UpRight, 7695, 1897, 180, 90);
-    line("Line7", DrawnLine::DownRight, 7695, 1987, 180, 90);
-    line("Line8", DrawnLine::UpRight, 7695, 1297, 180, 90);
-    line("Line9", DrawnLine::DownRight, 7695, 1387, 180, 90);
 }
 
 void CopyWindow::connectHandlers()

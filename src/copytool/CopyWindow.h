@@ -36,8 +36,8 @@ struct CopyControls
     QPushButton* cancelButton = nullptr;
 };
 
-// The copy window (Form3): the user picks the From and To folders and the options and
-// starts the copy. Builds its controls and connects them to the handlers in CopyCommands.
+// The copy window: the user picks the From and To folders and the options and starts the
+// copy. Makes its controls from its table and connects them to the handlers in CopyCommands.
 class CopyWindow : public SecondaryWindow
 {
     Q_OBJECT
@@ -47,8 +47,6 @@ public:
     CopyControls& controls() { return m_ui; }
 
 private:
-    void buildControls();
-    void drawArrows();
     void connectHandlers();
 
     MainContext& m_context;

@@ -24,16 +24,20 @@ namespace {
 
 const QString kAttention = QStringLiteral("Attention!");
 
-bool askModifyExisting(MainContext& m)
+// The record number to save under: the shown record's when the user chooses to modify
+// it, empty for a new record.
+QString recordToModify(Dialogs& dialogs, QWidget* window, const QString& shownNumber)
 {
-    return m.app.dialogs.question(
-        m.ui.mainWindow,
-        QStringLiteral("Answer Yes to modify the existing record or No to create a new record."),
+    if (shownNumber.isEmpty())
+        return shownNumber;
+    const bool modify = dialogs.question(
+        window, QStringLiteral("Answer Yes to modify the existing record or No to create a new record."),
         QStringLiteral("Modify existing record?!"));
+    return modify ? shownNumber : QString();
 }
 
 // The two refusals. True when the save is refused.
-bool refused(MainContext& m, const QString& subject, const QString& body)
+bool refused(Dialogs& dialogs, QWidget* window, const QString& subject, const QString& body)
 {
     QString text;
     if (subject.isEmpty() && body.isEmpty())
@@ -42,7 +46,7 @@ bool refused(MainContext& m, const QString& subject, const QString& body)
         text = QStringLiteral("The subject field may not be left empty!");
     else
         return false;
-    m.app.dialogs.message(m.ui.mainWindow, text, kAttention);
+    dialogs.message(window, text, kAttention);
     return true;
 }
 
@@ -95,13 +99,11 @@ std::optional<RunError> removeOldName(const DataFolder& folder, const QString& o
 void SaveRecord(MainContext& m)
 {
     runTrapped(m.app.dialogs, m.ui.mainWindow, [&] {
-        QString number = m.ui.recordNumberBox->text();
         const QChar flag = flagLetter(m.ui.flagBox->isChecked());
-        if (!number.isEmpty() && !askModifyExisting(m))
-            number.clear();
+        const QString number = recordToModify(m.app.dialogs, m.ui.mainWindow, m.ui.recordNumberBox->text());
         const QString subject = m.ui.subjectBox->text();
         const QString body = m.ui.bodyBox->text();
-        if (refused(m, subject, body))
+        if (refused(m.app.dialogs, m.ui.mainWindow, subject, body))
             return;
 
         // Another program's version of the shown record is never replaced unasked.

@@ -7,8 +7,7 @@ namespace quenlark {
 
 void openInstructions(MainContext& m)
 {
-    auto* window =
-        m.ui.mainWindow->findChild<InstructionsWindow*>(QStringLiteral("Form2"), Qt::FindDirectChildrenOnly);
+    auto* window = m.ui.mainWindow->findChild<InstructionsWindow*>(QString(), Qt::FindDirectChildrenOnly);
     if (!window)
         window = new InstructionsWindow(m.ui.mainWindow);
     window->showInFront();

@@ -2,6 +2,7 @@
 
 #include "instructions/InstructionsText.h"
 #include "platform/EscapeKey.h"
+#include "platform/ControlTable.h"
 #include "platform/Geometry.h"
 #include "platform/Skin.h"
 #include "platform/TextBoxes.h"
@@ -13,53 +14,56 @@
 namespace quenlark {
 
 namespace {
-constexpr int kClientWidth = 8010;
-constexpr int kClientHeight = 6060;
+
+using C = InstructionsControls;
+using K = ControlKind;
+
+// The instructions window, control by control.
+const WindowTable<InstructionsControls> kInstructionsWindow{
+    {"Form2", u"Quenlark Information Manager 5.0 Instructions", 8010, 6060, GreyWindow},
+    {
+        {.member = &C::instructionsBox,
+         .name = "Text1",
+         .kind = K::MultiLineBox,
+         .font = comic(),
+         .place = {0, 0, 7935, 5415},
+         .tab = 1,
+         .accessibleName = u"Instructions",
+         .description = u"How the program is used and what each version added. Read-only; the text can be "
+                        u"selected and copied.",
+         .flags = ReadOnly | VerticalScrollBar | NoHorizontalScrollBar | TabLeaves},
+        {.member = &C::exitButton,
+         .name = "BCHCButton1",
+         .kind = K::Button,
+         .caption = u"Exit Instructions",
+         .font = comic(),
+         .place = {2520, 5520, 2895, 495},
+         .tab = 2,
+         .description = u"Put the instructions away and go back to the main window."},
+    }};
+
 } // namespace
 
 InstructionsWindow::InstructionsWindow(QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window), m_mainWindow(mainWindow)
 {
-    setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Quenlark Information Manager 5.0 Instructions"));
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(224, 224, 224));
-    p.setColor(QPalette::WindowText, Qt::black);
-    setPalette(p);
-    resize(twips(kClientWidth), twips(kClientHeight));
+    applyWindowSpec(this, kInstructionsWindow.window);
+    resize(kInstructionsWindow.window.size());
+    buildControls(this, kInstructionsWindow, m_ui);
 
-    m_text = new MultiLineBox(this);
-    m_text->setObjectName(QStringLiteral("Text1"));
-    m_text->setAccessibleName(QStringLiteral("Instructions"));
-    m_text->setAccessibleDescription(QStringLiteral("How the program is used and what each version added. "
-                                                    "Read-only; the text can be selected and copied."));
-    m_text->setReadOnly(true);
+    MultiLineBox* text = m_ui.instructionsBox;
     // Read-only boxes select by mouse alone; the keyboard should select and copy too.
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_text->setTabChangesFocus(true);
-    m_text->setFont(comicFont(9.75));
-    QPalette textPalette = m_text->palette();
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Both colours of the box come from the theme's menus, so its text stays readable
+    // under a dark theme too.
+    QPalette textPalette = text->palette();
     const QPalette menuPalette = QApplication::palette("QMenu");
     textPalette.setColor(QPalette::Base, menuPalette.color(QPalette::Window));
     textPalette.setColor(QPalette::Text, menuPalette.color(QPalette::WindowText));
-    m_text->setPalette(textPalette);
-    placeAt(m_text, 0, 0, 7935, 5415);
-    m_text->setText(instructionsText());
+    text->setPalette(textPalette);
+    text->setText(instructionsText());
+    connect(m_ui.exitButton, &QPushButton::clicked, this, &InstructionsWindow::exitInstructions);
 
-    m_exit = new QPushButton(QStringLiteral("Exit Instructions"), this);
-    m_exit->setObjectName(QStringLiteral("BCHCButton1"));
-    m_exit->setAccessibleName(m_exit->text());
-    m_exit->setAccessibleDescription(
-        QStringLiteral("Put the instructions away and go back to the main window."));
-    m_exit->setFont(comicFont());
-    m_exit->setAutoDefault(false);
-    placeAt(m_exit, 2520, 5520, 2895, 495);
-    connect(m_exit, &QPushButton::clicked, this, &InstructionsWindow::exitInstructions);
-
-    setTabOrder(m_text, m_exit);
     new ProportionalResizer(this, size());
     applySkin(this);
     leaveOnEscape(this, "BCHCButton1");

@@ -8,7 +8,13 @@ namespace quenlark {
 
 class MultiLineBox;
 
-// The instructions window (Form2): the fixed instructions text, readable, selectable and
+struct InstructionsControls
+{
+    MultiLineBox* instructionsBox = nullptr;
+    QPushButton* exitButton = nullptr;
+};
+
+// The instructions window: the fixed instructions text, readable, selectable and
 // copyable but not editable, and a button that puts it away. It is made once, as a
 // window of its own under the main window, and afterwards only hidden and shown, so it
 // keeps the reader's place.
@@ -31,8 +37,7 @@ private:
     void activateMainWindow();
 
     QWidget* m_mainWindow;
-    MultiLineBox* m_text;
-    QPushButton* m_exit;
+    InstructionsControls m_ui;
 };
 
 } // namespace quenlark

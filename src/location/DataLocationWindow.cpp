@@ -2,47 +2,81 @@
 
 #include "app/MainContext.h"
 #include "location/LocationCommands.h"
+#include "platform/ControlTable.h"
 #include "platform/DriveList.h"
 #include "platform/EscapeKey.h"
 #include "platform/FolderList.h"
-#include "platform/Geometry.h"
 #include "platform/RunError.h"
 #include "platform/TextBoxes.h"
 
-#include <QLabel>
 #include <QPushButton>
+#include <QLabel>
 
 namespace quenlark {
 
+namespace {
+
+using C = LocationControls;
+using K = ControlKind;
+
+// The data location window, control by control, in the order they are made.
+const WindowTable<LocationControls> kDataLocationWindow{
+    {"Form4", u"Choose a location to save/read data from:", 6930, 4605},
+    {
+        {.member = &C::chosenPathLabel,
+         .name = "Label1",
+         .kind = K::Label,
+         .caption = u"Chosen Path:",
+         .font = comicBold(),
+         .place = {120, 120, 5295, 375}},
+        {.member = &C::chosenPathBox,
+         .name = "Text1",
+         .kind = K::LineBox,
+         .hint = u"This is the path you have chosen to instruct the program where it should look for its "
+                 u"data.",
+         .place = {120, 480, 6615, 375},
+         .tab = 3,
+         .label = "Label1",
+         .flags = ReadOnly},
+        {.member = &C::driveList,
+         .name = "Drive1",
+         .kind = K::DriveList,
+         .hint = u"Choose a drive letter.",
+         .place = {120, 1320, 6615, 315},
+         .tab = 1,
+         .accessibleName = u"Drive"},
+        {.member = &C::folderList,
+         .name = "Dir1",
+         .kind = K::FolderList,
+         .hint = u"Choose a folder.",
+         .place = {120, 1800, 6615, 2115},
+         .tab = 2,
+         .accessibleName = u"Folder"},
+        {.member = &C::cancelButton,
+         .name = "BCHCButton1",
+         .kind = K::Button,
+         .caption = u"Cancel",
+         .font = comicBold(),
+         .place = {120, 4080, 2535, 495},
+         .tab = 4},
+        {.member = &C::acceptLocationButton,
+         .name = "BCHCButton2",
+         .kind = K::Button,
+         .caption = u"Accept Location",
+         .font = comicBold(),
+         .place = {3240, 4080, 3615, 495},
+         .tab = 5},
+    }};
+
+} // namespace
+
 DataLocationWindow::DataLocationWindow(MainContext& m)
-    : SecondaryWindow(m.ui.mainWindow, "Form4", QStringLiteral("Choose a location to save/read data from:"),
-                      6930, 4605),
-      m_context(m)
+    : SecondaryWindow(m.ui.mainWindow, kDataLocationWindow.window), m_context(m)
 {
-    buildControls();
-    finishControls();
+    m_ui.locationWindow = this;
+    buildFrom(kDataLocationWindow, m_ui);
     connectHandlers();
     leaveOnEscape(this, "BCHCButton1");
-}
-
-void DataLocationWindow::buildControls()
-{
-    auto& u = m_ui;
-    u.locationWindow = this;
-    u.chosenPathLabel = addLabel("Label1", QStringLiteral("Chosen Path:"), 120, 120, 5295, 375);
-    u.chosenPathBox = addPathBox(
-        "Text1", u.chosenPathLabel->text(),
-        QStringLiteral("This is the path you have chosen to instruct the program where it should look "
-                       "for its data."),
-        120, 480, 6615, 375);
-    u.chosenPathLabel->setBuddy(u.chosenPathBox);
-    u.driveList = addDriveList(120, 1320, 6615, 315);
-    u.folderList = addFolderList(120, 1800, 6615, 2115);
-    u.cancelButton = addButton("BCHCButton1", QStringLiteral("Cancel"), 120, 4080, 2535, 495);
-    u.acceptLocationButton =
-        addButton("BCHCButton2", QStringLiteral("Accept Location"), 3240, 4080, 3615, 495);
-
-    chainTabOrder({u.driveList, u.folderList, u.chosenPathBox, u.cancelButton, u.acceptLocationButton});
 }
 
 void DataLocationWindow::connectHandlers()

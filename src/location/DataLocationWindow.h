@@ -24,8 +24,8 @@ struct LocationControls
     QPushButton* acceptLocationButton = nullptr;
 };
 
-// The data location window (Form4): the user picks the folder that holds the record
-// files. Builds its controls and connects them to the handlers in LocationCommands.
+// The data location window: the user picks the folder that holds the record files. Makes
+// its controls from its table and connects them to the handlers in LocationCommands.
 class DataLocationWindow : public SecondaryWindow
 {
     Q_OBJECT
@@ -35,7 +35,6 @@ public:
     LocationControls& controls() { return m_ui; }
 
 private:
-    void buildControls();
     void connectHandlers();
 
     MainContext& m_context;

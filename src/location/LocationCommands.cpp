@@ -38,7 +38,7 @@ template <typename Body> void trapListError(MainContext& m, LocationControls& c,
 
 void openDataLocation(MainContext& m)
 {
-    auto* window = SecondaryWindow::find<DataLocationWindow>(m.ui.mainWindow, "Form4");
+    auto* window = SecondaryWindow::find<DataLocationWindow>(m.ui.mainWindow);
     const bool first = !window;
     if (first)
         window = new DataLocationWindow(m);

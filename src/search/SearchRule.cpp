@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 
 namespace quenlark {
 
@@ -132,12 +133,15 @@ namespace {
 // [q1 + 4, q2). No answer for any other shape.
 template <typename View> std::optional<std::pair<qsizetype, qsizetype>> plainFieldEnds(View text)
 {
-    if (text.size() < 5 || text[0] != '"')
+    using Unit = std::remove_cvref_t<decltype(text[0])>; // a byte or a UTF-16 unit
+    const Unit quote(u'"');
+    if (text.size() < 5 || text[0] != quote)
         return std::nullopt;
-    const qsizetype q1 = text.indexOf('"', 1);
-    if (q1 < 0 || q1 + 4 > text.size() || text[q1 + 1] != '\r' || text[q1 + 2] != '\n' || text[q1 + 3] != '"')
+    const qsizetype q1 = text.indexOf(quote, 1);
+    if (q1 < 0 || q1 + 4 > text.size() || text[q1 + 1] != Unit(u'\r') || text[q1 + 2] != Unit(u'\n') ||
+        text[q1 + 3] != quote)
         return std::nullopt;
-    const qsizetype q2 = text.indexOf('"', q1 + 4);
+    const qsizetype q2 = text.indexOf(quote, q1 + 4);
     if (q2 < 0)
         return std::nullopt;
     return std::make_pair(q1, q2);

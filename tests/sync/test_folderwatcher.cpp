@@ -190,4 +190,4 @@ void FolderWatcherTest::leftoversAreReadWithoutStopping()
 }
 
 QTEST_GUILESS_MAIN(FolderWatcherTest)
-#include "tst_folderwatcher.moc"
+#include "test_folderwatcher.moc"

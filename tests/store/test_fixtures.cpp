@@ -77,4 +77,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestFixtures)
-#include "tst_fixtures.moc"
+#include "test_fixtures.moc"

@@ -321,4 +321,4 @@ void TestLook::fontFallBacksKeepTheirKind()
 }
 
 QTEST_MAIN(TestLook)
-#include "tst_look.moc"
+#include "test_look.moc"

@@ -174,4 +174,4 @@ void TestTextBoxes::topicChosenOnlyForTheUser()
 }
 
 QTEST_MAIN(TestTextBoxes)
-#include "tst_textboxes.moc"
+#include "test_textboxes.moc"

@@ -432,4 +432,4 @@ void TestPlatform::errorMessageText()
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
-#include "tst_platform.moc"
+#include "test_platform.moc"

@@ -67,4 +67,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestProtectFullDisk)
-#include "tst_protect_fulldisk.moc"
+#include "test_protect_fulldisk.moc"

@@ -262,4 +262,4 @@ void TestKeyboard::escapeLeavesSecondaryWindows()
 }
 
 QTEST_MAIN(TestKeyboard)
-#include "tst_keyboard.moc"
+#include "test_keyboard.moc"

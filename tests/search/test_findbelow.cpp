@@ -186,4 +186,4 @@ void FindBelowTest::newTermAfterOldPosition()
 }
 
 QTEST_MAIN(FindBelowTest)
-#include "tst_findbelow.moc"
+#include "test_findbelow.moc"

@@ -271,4 +271,4 @@ void TestWindow::noCommandRunsInsideLongWork()
 }
 
 QTEST_MAIN(TestWindow)
-#include "tst_window.moc"
+#include "test_window.moc"

@@ -240,4 +240,4 @@ void SearchTest::tableChangeIsSeen()
 }
 
 QTEST_MAIN(SearchTest)
-#include "tst_search.moc"
+#include "test_search.moc"

@@ -131,4 +131,4 @@ void SearchBoxTest::enterKeepsASelection()
 }
 
 QTEST_MAIN(SearchBoxTest)
-#include "tst_searchbox.moc"
+#include "test_searchbox.moc"

@@ -231,4 +231,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestProtectCore)
-#include "tst_protect_core.moc"
+#include "test_protect_core.moc"

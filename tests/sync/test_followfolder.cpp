@@ -524,4 +524,4 @@ void FollowFolderTest::folderGoneMeanwhileKeepsTheTable()
 }
 
 QTEST_MAIN(FollowFolderTest)
-#include "tst_followfolder.moc"
+#include "test_followfolder.moc"

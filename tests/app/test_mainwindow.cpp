@@ -217,4 +217,4 @@ void TestMainWindow::exitEndsTheProgram()
 }
 
 QTEST_MAIN(TestMainWindow)
-#include "tst_mainwindow.moc"
+#include "test_mainwindow.moc"

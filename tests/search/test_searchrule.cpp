@@ -243,4 +243,4 @@ void SearchRuleTest::findPosition()
 }
 
 QTEST_GUILESS_MAIN(SearchRuleTest)
-#include "tst_searchrule.moc"
+#include "test_searchrule.moc"

@@ -459,4 +459,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(TestProtectFaults)
-#include "tst_protect_faults.moc"
+#include "test_protect_faults.moc"

@@ -340,4 +340,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestProtect)
-#include "tst_protect.moc"
+#include "test_protect.moc"

@@ -199,4 +199,4 @@ void TestStore::readingAMissingFolderFails()
 }
 
 QTEST_GUILESS_MAIN(TestStore)
-#include "tst_store.moc"
+#include "test_store.moc"

@@ -303,4 +303,4 @@ void TestStartup::moreThan32000Records()
 }
 
 QTEST_MAIN(TestStartup)
-#include "tst_startup.moc"
+#include "test_startup.moc"
