@@ -81,6 +81,7 @@ void runStartup(MainContext& m)
             TopicBatch batch(m.ui.List1);
             readAllRecords(m.app.dataFolder, m.app.table, [&batch](const QString& line) { batch.append(line); });
         }
+        m.ui.List1->setWholeTableShown(m.app.table.generation());
         splash->unsetCursor();
         splash.reset();
         form->unsetCursor();

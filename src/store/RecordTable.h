@@ -1,13 +1,63 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <vector>
 
 namespace quenlark {
 
-// All records of the data folder in memory: three parallel columns (file name, subject,
-// body, the texts exactly as read, tildes kept) of a fixed 32000 rows, allocated once.
-// Rows are filled from row 0 without gaps; the first empty file name ends the records.
+// A text kept in little memory: as Windows-1252 bytes when every character has one
+// (nearly all record text), else as UTF-16. text() gives back exactly what was stored.
+class CompactText
+{
+public:
+    CompactText() = default;
+    static CompactText fromText(const QString& text);
+    // Bytes that decode as Windows-1252 (ASCII among them), kept as they are.
+    static CompactText fromWindows1252(QByteArray bytes);
+
+    QString text() const;
+    bool isEmpty() const { return m_narrow.isEmpty() && m_wide.isEmpty(); }
+    // Memory the text takes, in bytes.
+    qsizetype bytes() const { return m_narrow.size() + 2 * m_wide.size(); }
+
+private:
+    QByteArray m_narrow;
+    QString m_wide;
+};
+
+// What identifies the version of a record file that was read: when all of it is the
+// same again, the file holds what was read. 'known' is false for rows that did not
+// come from a file, or whose file was changed too close to the moment it was read for
+// its time stamps to tell a later change apart; such rows are always read again.
+struct FileStamp
+{
+    bool known = false;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// One row of the table: the file name, the two texts as stored (tildes kept), their
+// searchable folded form (see appendSearchable), and the stamp of the file they came
+// from.
+struct TableRecord
+{
+    QString fileName;
+    CompactText subject;
+    CompactText body;
+    QByteArray searchable;
+    FileStamp stamp;
+};
+
+// All records of the data folder in memory, a fixed 32000 rows allocated once. Rows are
+// filled from row 0 without gaps; the first empty file name ends the records. Every row
+// carries its folded searchable copy, made once when the row is stored, so a search
+// never folds the table again.
 class RecordTable
 {
 public:
@@ -19,24 +69,38 @@ public:
     void clear();
     // Stores a record in row 'row' (0-based). Throws RunError 9 past the last row.
     void setRow(int row, const QString& fileName, const QString& subject, const QString& body);
+    // The same for a record already in table form (its searchable copy made).
+    void setRecord(int row, TableRecord record);
+    // Replaces every row at once (at most Capacity of them).
+    void replaceAll(std::vector<TableRecord> records);
 
-    const QString& fileName(int row) const { return m_names[row]; }
-    const QString& subject(int row) const { return m_subjects[row]; }
-    const QString& body(int row) const { return m_bodies[row]; }
+    const QString& fileName(int row) const { return m_rows[std::size_t(row)].fileName; }
+    // The texts exactly as read, tildes kept.
+    QString subject(int row) const { return m_rows[std::size_t(row)].subject.text(); }
+    QString body(int row) const { return m_rows[std::size_t(row)].body.text(); }
+    // The folded searchable form of the row's subject and body.
+    QByteArrayView searchable(int row) const { return QByteArrayView(m_rows[std::size_t(row)].searchable); }
+    const TableRecord& record(int row) const { return m_rows[std::size_t(row)]; }
 
     // Number of filled rows: the index of the first empty file name.
     int count() const { return m_count; }
 
-    // Changes with every change of a cell, so that what is derived from the table
-    // (the search's folded copy) knows when it is stale.
+    // Changes with every change of a cell, so that what is derived from the table (the
+    // topic list showing it) knows when it is stale.
     quint64 generation() const { return m_generation; }
 
+    // The folder the rows were read from, kept by whoever reads them.
+    const QString& sourceFolder() const { return m_sourceFolder; }
+    void setSourceFolder(const QString& folder) { m_sourceFolder = folder; }
+
 private:
-    std::vector<QString> m_names;
-    std::vector<QString> m_subjects;
-    std::vector<QString> m_bodies;
+    std::vector<TableRecord> m_rows;
     int m_count = 0;
     quint64 m_generation = 1;
+    QString m_sourceFolder;
 };
+
+// The searchable copy of a record (see appendSearchable).
+QByteArray searchableOf(const QString& storedSubject, const QString& storedBody);
 
 } // namespace quenlark
