@@ -16,8 +16,11 @@
 
 #include <optional>
 
-#ifdef Q_OS_UNIX
+#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace quenlark {
@@ -89,15 +92,12 @@ TableRecord tableRecordFromBytes(const QByteArray& bytes, const QString& name)
     return fromTexts(name, record.subject, record.body);
 }
 
-FileStamp fileStampOf(const QString& path, qint64 nowMs)
+namespace {
+
+#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
+FileStamp stampOfStat(const struct stat& st)
 {
     FileStamp stamp;
-#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return stamp;
 #if defined(Q_OS_DARWIN)
     const auto& m = st.st_mtimespec;
     const auto& c = st.st_ctimespec;
@@ -110,44 +110,176 @@ FileStamp fileStampOf(const QString& path, qint64 nowMs)
     stamp.changedNs = qint64(c.tv_sec) * 1'000'000'000 + c.tv_nsec;
     stamp.inode = quint64(st.st_ino);
     stamp.device = quint64(st.st_dev);
+    return stamp;
+}
+#endif
+
+FileStamp settled(FileStamp stamp, qint64 nowMs)
+{
+    const qint64 newest = qMax(stamp.modifiedNs, stamp.changedNs);
+    stamp.known = stamp.size >= 0 && newest < nowMs * 1'000'000 - kStampMarginNs;
+    return stamp;
+}
+
+// Stamps of the files of one folder, looked up by bare name relative to the folder
+// where the system allows it (no walk of the whole path for each file).
+class FolderStamps
+{
+public:
+    FolderStamps(const QString& folder, qint64 nowMs) : m_folder(folder), m_now(nowMs)
+    {
+#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    }
+    ~FolderStamps()
+    {
+#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
+        if (m_fd >= 0)
+            ::close(m_fd);
+#endif
+    }
+    FolderStamps(const FolderStamps&) = delete;
+    FolderStamps& operator=(const FolderStamps&) = delete;
+
+    FileStamp of(const QString& name) const
+    {
+#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
+        if (m_fd >= 0) {
+            struct stat st
+            {
+            };
+            if (::fstatat(m_fd, QFile::encodeName(name).constData(), &st, 0) != 0)
+                return FileStamp();
+            return settled(stampOfStat(st), m_now);
+        }
+#endif
+        return fileStampOf(m_folder + name, m_now);
+    }
+    qint64 now() const { return m_now; }
+
+private:
+    QString m_folder;
+    qint64 m_now;
+    int m_fd = -1;
+};
+
+} // namespace
+
+FileStamp fileStampOf(const QString& path, qint64 nowMs)
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return FileStamp();
+    return settled(stampOfStat(st), nowMs);
 #else
+    FileStamp stamp;
     const QFileInfo info(path);
     if (!info.exists())
         return stamp;
     stamp.size = info.size();
     stamp.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1'000'000;
     stamp.changedNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1'000'000;
+    return settled(stamp, nowMs);
 #endif
-    const qint64 newest = qMax(stamp.modifiedNs, stamp.changedNs);
-    stamp.known = newest < nowMs * 1'000'000 - kStampMarginNs;
-    return stamp;
 }
+
 
 namespace {
 
-TableRecord readTableRecord(const QString& path, const QString& name, qint64 nowMs)
+// The files of 'folder' as listFiles lists them, each with its stamp, in one pass over
+// the folder. It answers only for a folder whose entries all say what they are and are
+// ordinary files, folders, or other non-files (which listFiles leaves out); for a link,
+// or where the file system does not tell the kind, the answer is false and listFiles is
+// asked instead.
+bool listWithStamps(const QString& folder, const FilePattern& pattern, const FolderStamps& stamps,
+                    QStringList& names, std::vector<FileStamp>& found)
 {
-    // The stamp is taken before the bytes are read: a change made while they are read
-    // gives a later stamp, so the file is read again next time.
-    const FileStamp stamp = fileStampOf(path, nowMs);
-    TableRecord record = tableRecordFromBytes(readWholeFile(path), name);
-    record.stamp = stamp;
-    return record;
+#ifdef Q_OS_LINUX
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    const int fd = ::dirfd(dir);
+    bool answered = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* raw = entry->d_name;
+        if (raw[0] == '.') // hidden, and the folder itself and its parent
+            continue;
+        if (entry->d_type == DT_DIR || entry->d_type == DT_FIFO || entry->d_type == DT_SOCK
+            || entry->d_type == DT_CHR || entry->d_type == DT_BLK)
+            continue;
+        if (entry->d_type != DT_REG) {
+            answered = false;
+            break;
+        }
+        const QString name = QFile::decodeName(raw);
+        if (!pattern.matches(name))
+            continue;
+        struct stat st
+        {
+        };
+        FileStamp stamp;
+        if (::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!S_ISREG(st.st_mode)) {
+                answered = false;
+                break;
+            }
+            stamp = settled(stampOfStat(st), stamps.now());
+        }
+        names.append(name);
+        found.push_back(stamp);
+    }
+    ::closedir(dir);
+    return answered;
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(pattern);
+    Q_UNUSED(stamps);
+    Q_UNUSED(names);
+    Q_UNUSED(found);
+    return false;
+#endif
+}
+
+// The record files of the folder in listing order with their stamps.
+void listRecordFiles(const QString& folder, const FolderStamps& stamps, QStringList& names,
+                     std::vector<FileStamp>& found)
+{
+    if (listWithStamps(folder, FilePattern::records(), stamps, names, found))
+        return;
+    names = listFiles(folder, FilePattern::records());
+    found.clear();
+    for (const QString& name : names)
+        found.push_back(stamps.of(name));
 }
 
 } // namespace
+
+bool listedWithStampsAsListFiles(const QString& folder, QStringList& names)
+{
+    const FolderStamps stamps(folder, QDateTime::currentMSecsSinceEpoch());
+    std::vector<FileStamp> found;
+    return listWithStamps(folder, FilePattern::records(), stamps, names, found);
+}
 
 void readAllRecords(const DataFolder& folder, RecordTable& table, const std::function<void(const QString&)>& topic,
                     qint64 nowMs)
 {
     table.clear();
-    const qint64 now = nowMs ? nowMs : QDateTime::currentMSecsSinceEpoch();
-    const QStringList names = listFiles(folder.path(), FilePattern::records());
-    int row = 0;
-    for (const QString& name : names) {
-        TableRecord record = readTableRecord(folder.filePath(name), name, now);
-        const QString line = TopicLine(record.subject.text(), name);
-        table.setRecord(row++, std::move(record));
+    const FolderStamps stamps(folder.path(), nowMs ? nowMs : QDateTime::currentMSecsSinceEpoch());
+    QStringList names;
+    std::vector<FileStamp> found;
+    listRecordFiles(folder.path(), stamps, names, found);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        // The stamp was taken before the bytes are read: a change made while they are
+        // read gives a later stamp, so the file is read again next time.
+        TableRecord record = tableRecordFromBytes(readWholeFile(folder.filePath(names[i])), names[i]);
+        record.stamp = found[std::size_t(i)];
+        const QString line = TopicLine(record.subject.text(), names[i]);
+        table.setRecord(int(i), std::move(record));
         topic(line);
     }
     table.setSourceFolder(folder.path());
@@ -159,40 +291,56 @@ bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& r
     if (table.sourceFolder().isEmpty() || table.sourceFolder() != folder.path())
         return false;
     try {
-        const qint64 now = nowMs ? nowMs : QDateTime::currentMSecsSinceEpoch();
-        const QStringList names = listFiles(folder.path(), FilePattern::records());
+        const FolderStamps stamps(folder.path(), nowMs ? nowMs : QDateTime::currentMSecsSinceEpoch());
+        QStringList names;
+        std::vector<FileStamp> found;
+        listRecordFiles(folder.path(), stamps, names, found);
         if (names.size() > RecordTable::Capacity)
             return false;
         const int oldCount = table.count();
+        // Each listed file is matched with the row that held it: mostly the next row in
+        // order, else found by name.
         QHash<QString, int> oldRows;
-        oldRows.reserve(oldCount);
-        for (int row = 0; row < oldCount; ++row)
-            oldRows.insert(table.fileName(row), row);
+        auto oldRowOf = [&](const QString& name, int expected) {
+            if (expected < oldCount && table.fileName(expected) == name)
+                return expected;
+            if (oldRows.isEmpty()) {
+                oldRows.reserve(oldCount);
+                for (int row = 0; row < oldCount; ++row)
+                    oldRows.insert(table.fileName(row), row);
+            }
+            return oldRows.value(name, -1);
+        };
         std::vector<char> kept(std::size_t(oldCount), 0);
-        std::vector<TableRecord> rows;
-        rows.reserve(std::size_t(names.size()));
-        std::vector<int> readRows;
-        for (const QString& name : names) {
-            const QString path = folder.filePath(name);
-            const auto old = oldRows.constFind(name);
-            if (old != oldRows.cend() && !kept[std::size_t(*old)]) {
-                const TableRecord& before = table.record(*old);
-                if (before.stamp.known && fileStampOf(path, now) == before.stamp) {
-                    kept[std::size_t(*old)] = 1;
-                    rows.push_back(before);
+        std::vector<int> from(std::size_t(names.size()), -1); // old row, or -1 - index into 'fresh'
+        std::vector<TableRecord> fresh;
+        int expected = 0;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString& name = names[i];
+            const FileStamp& stamp = found[std::size_t(i)];
+            const int old = oldRowOf(name, expected);
+            if (old >= 0) {
+                expected = old + 1;
+                const FileStamp& before = table.record(old).stamp;
+                if (!kept[std::size_t(old)] && before.known && stamp.known && stamp == before) {
+                    kept[std::size_t(old)] = 1;
+                    from[std::size_t(i)] = old;
                     continue;
                 }
             }
-            readRows.push_back(int(rows.size()));
-            rows.push_back(readTableRecord(path, name, now));
+            // The stamp was taken before the bytes are read: a change made while they are
+            // read gives a later stamp, so the file is read again next time.
+            TableRecord record = tableRecordFromBytes(readWholeFile(folder.filePath(name)), name);
+            record.stamp = stamp;
+            from[std::size_t(i)] = -1 - int(fresh.size());
+            fresh.push_back(std::move(record));
         }
         QHash<QString, int> gone;
         for (int row = 0; row < oldCount; ++row) {
             if (!kept[std::size_t(row)])
                 ++gone[TopicLine(table.subject(row), table.fileName(row))];
         }
-        for (const int row : readRows) {
-            const TableRecord& record = rows[std::size_t(row)];
+        for (const TableRecord& record : fresh) {
             const QString line = TopicLine(record.subject.text(), record.fileName);
             const auto same = gone.find(line);
             if (same != gone.end() && *same > 0)
@@ -204,6 +352,9 @@ bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& r
             for (int i = 0; i < it.value(); ++i)
                 removedTopics.append(it.key());
         }
+        std::vector<TableRecord> rows(std::size_t(names.size()));
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i] = from[i] >= 0 ? table.takeRecord(from[i]) : std::move(fresh[std::size_t(-1 - from[i])]);
         table.replaceAll(std::move(rows));
         table.setSourceFolder(folder.path());
         return true;

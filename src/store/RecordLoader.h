@@ -40,4 +40,8 @@ TableRecord tableRecordFromBytes(const QByteArray& bytes, const QString& name);
 // a change apart.
 FileStamp fileStampOf(const QString& path, qint64 nowMs);
 
+// For tests: the record files of 'folder' as the refresh lists them in one pass where
+// the system allows it. False when it leaves the listing to listFiles.
+bool listedWithStampsAsListFiles(const QString& folder, QStringList& names);
+
 } // namespace quenlark

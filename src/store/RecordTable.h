@@ -73,6 +73,8 @@ public:
     void setRecord(int row, TableRecord record);
     // Replaces every row at once (at most Capacity of them).
     void replaceAll(std::vector<TableRecord> records);
+    // Moves a row's record out, to be handed back through replaceAll.
+    TableRecord takeRecord(int row) { return std::move(m_rows[std::size_t(row)]); }
 
     const QString& fileName(int row) const { return m_rows[std::size_t(row)].fileName; }
     // The texts exactly as read, tildes kept.

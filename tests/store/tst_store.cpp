@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
 #include "platform/FileAccess.h"
+#include "platform/FileListing.h"
 #include "platform/RunError.h"
 #include "store/RecordFile.h"
 #include "store/RecordLoader.h"
@@ -18,6 +19,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
 
 using namespace quenlark;
 
@@ -42,6 +47,7 @@ private Q_SLOTS:
     void freshlyChangedFilesAreReadAgain();
     void refreshEqualsAFullReadingAfterRandomChanges();
     void refreshDeclinesWhatItCannotTrust();
+    void oneScanListingListsWhatListFilesLists();
 };
 
 static const QDateTime kMoment(QDate(2008, 9, 13), QTime(23, 1, 55));
@@ -447,6 +453,32 @@ void TestStore::refreshDeclinesWhatItCannotTrust()
     // Another folder.
     QTemporaryDir other;
     QVERIFY(!refreshRecords(DataFolder(other.path()), table, removed, added));
+}
+
+void TestStore::oneScanListingListsWhatListFilesLists()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the one-pass listing is made on Linux only");
+#else
+    QTemporaryDir dir;
+    const QString root = dir.path() + u'/';
+    for (const char* name : {"01010101010.ACC", "02020202020.acp", "03030303030.AC", "notes.txt", ".hidden.ACC",
+                             "x.ACCX", "noextension"}) {
+        QFile f(root + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\"a\"\r\n\"b\"\r\n");
+    }
+    QVERIFY(QDir(root).mkdir(QStringLiteral("folder.ACC")));
+    QCOMPARE(::mkfifo(QFile::encodeName(root + QStringLiteral("pipe.ACC")).constData(), 0600), 0);
+    QStringList names;
+    QVERIFY(listedWithStampsAsListFiles(root, names));
+    QCOMPARE(names, listFiles(root, FilePattern::records()));
+    QCOMPARE(names.size(), 4);
+    // A link: left to listFiles and its rules.
+    QVERIFY(QFile::link(root + QStringLiteral("01010101010.ACC"), root + QStringLiteral("link.ACC")));
+    names.clear();
+    QVERIFY(!listedWithStampsAsListFiles(root, names));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestStore)
