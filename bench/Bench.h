@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -17,8 +18,13 @@ struct Figure
     double minMs = 0;
     double maxMs = 0;
     QString note;       // e.g. "2 key derivations"
-    double ratio = 0;   // to its floor: the median of the ratios of paired rounds (0: none)
-    QString floor;      // the name of that floor's figure
+};
+
+// A figure's ratio to its floor: the median of the ratios of paired rounds.
+struct Ratio
+{
+    double value = 0;
+    QString floor; // the name of the floor's figure
 };
 
 struct Env
@@ -28,6 +34,7 @@ struct Env
     bool realText = false; // the corpus is natural-language-like text (see writeRealTextCorpus)
     QString corpus; // folder of the generated corpus (ending with '/')
     std::vector<Figure> figures;
+    QHash<QString, Ratio> ratios; // by figure name
 
     // Times 'body' 'runs' times (after one warm-up run) and records its median.
     // 'prepare' runs before each timed run, untimed.

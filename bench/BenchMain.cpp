@@ -79,7 +79,8 @@ Figure& Env::pair(const QString& name, const std::function<void()>& body, const 
     std::sort(floorMs.begin(), floorMs.end());
     std::sort(ms.begin(), ms.end());
     add({floorName, median(floorMs), floorMs.front(), floorMs.back(), QStringLiteral("floor of %1").arg(name)});
-    Figure f{name, median(ms), ms.front(), ms.back(), QString(), median(ratios), floorName};
+    Figure f{name, median(ms), ms.front(), ms.back(), QString()};
+    this->ratios.insert(name, Ratio{median(ratios), floorName});
     return add(f);
 }
 
@@ -229,7 +230,8 @@ int main(int argc, char* argv[])
             out << "\n" << c.name << "\n";
             for (std::size_t i = before; i < env.figures.size(); ++i) {
                 const Figure& f = env.figures[i];
-                const QString ratio = f.ratio > 0 ? QStringLiteral("%1x %2; ").arg(f.ratio, 0, 'f', 2).arg(f.floor)
+                const Ratio r = env.ratios.value(f.name);
+                const QString ratio = r.value > 0 ? QStringLiteral("%1x %2; ").arg(r.value, 0, 'f', 2).arg(r.floor)
                                                   : QString();
                 out << QStringLiteral("  %1 %2 (min %3, max %4) %5%6\n")
                            .arg(f.name, -40)
@@ -257,9 +259,9 @@ int main(int argc, char* argv[])
             o.insert(QStringLiteral("max"), f.maxMs);
             if (!f.note.isEmpty())
                 o.insert(QStringLiteral("note"), f.note);
-            if (f.ratio > 0) {
-                o.insert(QStringLiteral("ratio"), f.ratio);
-                o.insert(QStringLiteral("floor"), f.floor);
+            if (const Ratio r = env.ratios.value(f.name); r.value > 0) {
+                o.insert(QStringLiteral("ratio"), r.value);
+                o.insert(QStringLiteral("floor"), r.floor);
             }
             figures.insert(f.name, o);
         }

@@ -74,8 +74,8 @@ void timeBesideReload(bench::Env& env, bench::BenchApp& app, const QString& name
     std::sort(reloadMs.begin(), reloadMs.end());
     env.add({name.chopped(3) + QStringLiteral("_full_reload_ms"), median(reloadMs), reloadMs.front(), reloadMs.back(),
              QStringLiteral("a full ReloadRecords right after %1").arg(name)});
-    env.add({name, median(ms), ms.front(), ms.back(), QStringLiteral("%1 records").arg(app.table.count()),
-             median(ratios), name.chopped(3) + QStringLiteral("_full_reload_ms")});
+    env.add({name, median(ms), ms.front(), ms.back(), QStringLiteral("%1 records").arg(app.table.count())});
+    env.ratios.insert(name, bench::Ratio{median(ratios), name.chopped(3) + QStringLiteral("_full_reload_ms")});
 }
 
 } // namespace

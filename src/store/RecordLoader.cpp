@@ -44,8 +44,7 @@ template <typename View> bool plainFieldEnds(View text, qsizetype& q1, qsizetype
 
 TableRecord fromTexts(const QString& name, const QString& subject, const QString& body)
 {
-    return TableRecord{name, CompactText::fromText(subject), CompactText::fromText(body), searchableOf(subject, body),
-                       FileStamp()};
+    return TableRecord::fromTexts(name, subject, body);
 }
 
 // Two times of the same file closer than this may not be told apart on some file
@@ -58,31 +57,16 @@ TableRecord tableRecordFromBytes(const QByteArray& bytes, const QString& name)
 {
     qsizetype q1 = 0, q2 = 0;
     if (plainFieldEnds(QByteArrayView(bytes), q1, q2)) {
-        const char* subject = bytes.constData() + 1;
-        const qsizetype subjectLength = q1 - 1;
-        const char* body = bytes.constData() + q1 + 4;
-        const qsizetype bodyLength = q2 - q1 - 4;
         // ASCII fields read as themselves whatever the rest of the file holds; a file
         // that is not UTF-8 reads as Windows-1252. Either way the bytes are kept and
         // folded as they stand.
-        auto fromBytes = [&](FieldBytes kind) -> std::optional<TableRecord> {
-            QByteArray searchable;
-            searchable.reserve(subjectLength + bodyLength + 2);
-            if (!appendFoldedField(searchable, subject, subjectLength, kind))
-                return std::nullopt;
-            searchable.append('~');
-            if (!appendFoldedField(searchable, body, bodyLength, kind))
-                return std::nullopt;
-            searchable.append('~');
-            searchable.squeeze();
-            return TableRecord{name, CompactText::fromWindows1252(QByteArray(subject, subjectLength)),
-                               CompactText::fromWindows1252(QByteArray(body, bodyLength)), std::move(searchable),
-                               FileStamp()};
-        };
-        if (std::optional<TableRecord> ascii = fromBytes(FieldBytes::Ascii))
-            return std::move(*ascii);
-        if (!QByteArrayView(bytes).isValidUtf8())
-            return std::move(*fromBytes(FieldBytes::Windows1252));
+        const QByteArrayView subject(bytes.constData() + 1, q1 - 1);
+        const QByteArrayView body(bytes.constData() + q1 + 4, q2 - q1 - 4);
+        TableRecord record;
+        if (TableRecord::fromFieldBytes(record, name, subject, body, true))
+            return record;
+        if (!QByteArrayView(bytes).isValidUtf8() && TableRecord::fromFieldBytes(record, name, subject, body, false))
+            return record;
         // UTF-8: decoded as the reader decodes it, the fields taken in place.
         const QString text = decode8Bit(bytes);
         if (plainFieldEnds(QStringView(text), q1, q2))
@@ -278,7 +262,7 @@ void readAllRecords(const DataFolder& folder, RecordTable& table, const std::fun
         // read gives a later stamp, so the file is read again next time.
         TableRecord record = tableRecordFromBytes(readWholeFile(folder.filePath(names[i])), names[i]);
         record.stamp = found[std::size_t(i)];
-        const QString line = TopicLine(record.subject.text(), names[i]);
+        const QString line = TopicLine(record.subject(), names[i]);
         table.setRecord(int(i), std::move(record));
         topic(line);
     }
@@ -341,7 +325,7 @@ bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& r
                 ++gone[TopicLine(table.subject(row), table.fileName(row))];
         }
         for (const TableRecord& record : fresh) {
-            const QString line = TopicLine(record.subject.text(), record.fileName);
+            const QString line = TopicLine(record.subject(), record.fileName);
             const auto same = gone.find(line);
             if (same != gone.end() && *same > 0)
                 --*same;

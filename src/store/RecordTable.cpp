@@ -4,32 +4,146 @@
 #include "platform/Text8Bit.h"
 #include "search/FoldedText.h"
 
+#include <array>
+#include <cstring>
+
 namespace quenlark {
 
-CompactText CompactText::fromText(const QString& text)
+namespace {
+
+// One UTF-16 unit of folded text (see appendFolded: 1-3 bytes per unit); advances p.
+inline char16_t nextUnit(const uchar*& p)
 {
-    CompactText out;
-    QByteArray narrow;
-    if (encodeWindows1252(text, narrow))
-        out.m_narrow = std::move(narrow);
-    else
-        out.m_wide = text;
-    return out;
+    const uchar c = *p;
+    if (c < 0x80) {
+        ++p;
+        return c;
+    }
+    if (c < 0xE0) {
+        const char16_t u = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+        p += 2;
+        return u;
+    }
+    const char16_t u = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+    p += 3;
+    return u;
 }
 
-CompactText CompactText::fromWindows1252(QByteArray bytes)
+// What a unit whose bit is clear most likely was: "~" for a folded double quote, else
+// the folded unit's lower case.
+inline char16_t guessed(char16_t folded)
 {
-    CompactText out;
-    out.m_narrow = std::move(bytes);
-    return out;
+    if (folded == u'"')
+        return u'~';
+    if (folded < 0x80)
+        return folded >= u'A' && folded <= u'Z' ? char16_t(folded + 32) : folded;
+    if (QChar::isSurrogate(folded))
+        return folded;
+    const char32_t lower = QChar::toLower(char32_t(folded));
+    return lower <= 0xFFFF ? char16_t(lower) : folded;
 }
 
-QString CompactText::text() const
+void appendException(QByteArray& exceptions, quint32 index, char16_t unit)
 {
-    if (!m_wide.isEmpty())
-        return m_wide;
-    return decodeWindows1252(m_narrow);
+    char entry[6];
+    std::memcpy(entry, &index, 4);
+    std::memcpy(entry + 4, &unit, 2);
+    exceptions.append(entry, 6);
 }
+
+class BitWriter
+{
+public:
+    explicit BitWriter(QByteArray& bits, qsizetype units) : m_bits(bits) { m_bits.fill('\0', (units + 7) / 8); }
+    void set(qsizetype i) { m_bits.data()[i >> 3] |= char(1 << (i & 7)); }
+
+private:
+    QByteArray& m_bits;
+};
+
+// The bits and exceptions of one field: its units beside its folded bytes from 'p'.
+void describeField(QStringView original, const uchar*& p, qsizetype base, BitWriter& bits, QByteArray& exceptions)
+{
+    for (qsizetype i = 0; i < original.size(); ++i) {
+        const char16_t unit = original[i].unicode();
+        const char16_t folded = nextUnit(p);
+        if (unit == folded)
+            bits.set(base + i);
+        else if (unit != guessed(folded))
+            appendException(exceptions, quint32(base + i), unit);
+    }
+    ++p; // the field's closing "~"
+}
+
+// The text of the field starting at 'p' (up to its closing "~"), its first unit being
+// number 'base'; 'p' ends past the "~".
+QString decodeField(const TableRecord& r, const uchar*& p, qsizetype& base)
+{
+    const uchar* end = reinterpret_cast<const uchar*>(r.searchable.constData()) + r.searchable.size();
+    QString text;
+    text.resize(end - p);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const uchar* bits = reinterpret_cast<const uchar*>(r.letterCase.constData());
+    const char* exception = r.exceptions.constData();
+    const char* exceptionsEnd = exception + r.exceptions.size();
+    quint32 nextException = UINT32_MAX;
+    auto loadException = [&] {
+        if (exception < exceptionsEnd)
+            std::memcpy(&nextException, exception, 4);
+        else
+            nextException = UINT32_MAX;
+    };
+    // Exceptions before this field belong to the subject.
+    loadException();
+    while (exception < exceptionsEnd && nextException < quint32(base)) {
+        exception += 6;
+        loadException();
+    }
+    qsizetype n = 0;
+    qsizetype index = base;
+    while (p < end && *p != '~') {
+        const char16_t folded = nextUnit(p);
+        char16_t unit;
+        if (bits[index >> 3] & (1 << (index & 7))) {
+            unit = folded;
+        } else if (quint32(index) == nextException) {
+            std::memcpy(&unit, exception + 4, 2);
+            exception += 6;
+            loadException();
+        } else {
+            unit = guessed(folded);
+        }
+        out[n++] = unit;
+        ++index;
+    }
+    if (p < end)
+        ++p;
+    text.resize(n);
+    base = index;
+    return text;
+}
+
+// For each byte read as Windows-1252: 1 when its unit is its own folded form, 2 when it
+// is the folded form's guessed lower case, 0 when it is neither (an exception).
+const std::array<quint8, 256>& byteCase()
+{
+    static const std::array<quint8, 256> table = [] {
+        std::array<quint8, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const QString unit = decodeWindows1252(QByteArray(1, char(b)));
+            QByteArray folded;
+            appendFolded(folded, unit);
+            const uchar* p = reinterpret_cast<const uchar*>(folded.constData());
+            const char16_t f = nextUnit(p);
+            const char16_t u = unit[0].unicode();
+            t[std::size_t(b)] = u == f ? 1 : u == guessed(f) ? 2 : 0;
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
 
 QByteArray searchableOf(const QString& storedSubject, const QString& storedBody)
 {
@@ -37,6 +151,71 @@ QByteArray searchableOf(const QString& storedSubject, const QString& storedBody)
     appendSearchable(out, storedSubject, storedBody);
     out.squeeze();
     return out;
+}
+
+TableRecord TableRecord::fromTexts(const QString& fileName, const QString& subject, const QString& body)
+{
+    TableRecord r;
+    r.fileName = fileName;
+    r.searchable = searchableOf(subject, body);
+    BitWriter bits(r.letterCase, subject.size() + body.size());
+    const uchar* p = reinterpret_cast<const uchar*>(r.searchable.constData());
+    describeField(subject, p, 0, bits, r.exceptions);
+    describeField(body, p, subject.size(), bits, r.exceptions);
+    return r;
+}
+
+bool TableRecord::fromFieldBytes(TableRecord& out, const QString& fileName, QByteArrayView subject,
+                                 QByteArrayView body, bool asciiOnly)
+{
+    const FieldBytes kind = asciiOnly ? FieldBytes::Ascii : FieldBytes::Windows1252;
+    QByteArray searchable;
+    searchable.reserve(subject.size() + body.size() + 2);
+    if (!appendFoldedField(searchable, subject.data(), subject.size(), kind))
+        return false;
+    searchable.append('~');
+    if (!appendFoldedField(searchable, body.data(), body.size(), kind))
+        return false;
+    searchable.append('~');
+    searchable.squeeze();
+    out.fileName = fileName;
+    out.searchable = std::move(searchable);
+    out.exceptions.clear();
+    out.stamp = FileStamp();
+    BitWriter bits(out.letterCase, subject.size() + body.size());
+    const std::array<quint8, 256>& classes = byteCase();
+    qsizetype index = 0;
+    for (const QByteArrayView field : {subject, body}) {
+        for (const char c : field) {
+            const quint8 kindOf = classes[quint8(c)];
+            if (kindOf == 1)
+                bits.set(index);
+            else if (kindOf == 0)
+                appendException(out.exceptions, quint32(index),
+                                decodeWindows1252(QByteArray(1, c))[0].unicode());
+            ++index;
+        }
+    }
+    return true;
+}
+
+QString TableRecord::subject() const
+{
+    if (searchable.isEmpty())
+        return QString();
+    const uchar* p = reinterpret_cast<const uchar*>(searchable.constData());
+    qsizetype base = 0;
+    return decodeField(*this, p, base);
+}
+
+QString TableRecord::body() const
+{
+    if (searchable.isEmpty())
+        return QString();
+    const uchar* p = reinterpret_cast<const uchar*>(searchable.constData());
+    qsizetype base = 0;
+    decodeField(*this, p, base);
+    return decodeField(*this, p, base);
 }
 
 RecordTable::RecordTable() : m_rows(Capacity) {}
@@ -52,8 +231,9 @@ void RecordTable::clear()
 
 void RecordTable::setRow(int row, const QString& fileName, const QString& subject, const QString& body)
 {
-    setRecord(row, TableRecord{fileName, CompactText::fromText(subject), CompactText::fromText(body),
-                               searchableOf(subject, body), FileStamp()});
+    setRecord(row, fileName.isEmpty() && subject.isEmpty() && body.isEmpty()
+                       ? TableRecord()
+                       : TableRecord::fromTexts(fileName, subject, body));
 }
 
 void RecordTable::setRecord(int row, TableRecord record)

@@ -7,26 +7,6 @@
 
 namespace quenlark {
 
-// A text kept in little memory: as Windows-1252 bytes when every character has one
-// (nearly all record text), else as UTF-16. text() gives back exactly what was stored.
-class CompactText
-{
-public:
-    CompactText() = default;
-    static CompactText fromText(const QString& text);
-    // Bytes that decode as Windows-1252 (ASCII among them), kept as they are.
-    static CompactText fromWindows1252(QByteArray bytes);
-
-    QString text() const;
-    bool isEmpty() const { return m_narrow.isEmpty() && m_wide.isEmpty(); }
-    // Memory the text takes, in bytes.
-    qsizetype bytes() const { return m_narrow.size() + 2 * m_wide.size(); }
-
-private:
-    QByteArray m_narrow;
-    QString m_wide;
-};
-
 // What identifies the version of a record file that was read: when all of it is the
 // same again, the file holds what was read. 'known' is false for rows that did not
 // come from a file, or whose file was changed too close to the moment it was read for
@@ -42,16 +22,29 @@ struct FileStamp
     bool operator==(const FileStamp&) const = default;
 };
 
-// One row of the table: the file name, the two texts as stored (tildes kept), their
-// searchable folded form (see appendSearchable), and the stamp of the file they came
-// from.
+// One row of the table: the file name, the searchable folded form of its two texts
+// (see appendSearchable), what the folding took away, and the stamp of the file they
+// came from. The texts as stored (tildes kept) are not kept a second time: the folded
+// form gives them back exactly, with one bit per UTF-16 unit telling whether the unit
+// was already in folded form (else it was the folded unit's lower case, or "~" for a
+// folded double quote) and the rare units that are neither listed on their own.
 struct TableRecord
 {
     QString fileName;
-    CompactText subject;
-    CompactText body;
     QByteArray searchable;
+    QByteArray letterCase; // the bits, subject's units first, then the body's
+    QByteArray exceptions; // (unit index, unit) pairs, in order of index
     FileStamp stamp;
+
+    QString subject() const;
+    QString body() const;
+    // A record in table form from its texts as stored.
+    static TableRecord fromTexts(const QString& fileName, const QString& subject, const QString& body);
+    // The same from the bytes of its two fields, each read as Windows-1252 (ASCII is
+    // read alike). With 'asciiOnly' nothing is made (the answer is false) when a byte is
+    // not ASCII.
+    static bool fromFieldBytes(TableRecord& out, const QString& fileName, QByteArrayView subject,
+                               QByteArrayView body, bool asciiOnly);
 };
 
 // All records of the data folder in memory, a fixed 32000 rows allocated once. Rows are
@@ -78,8 +71,8 @@ public:
 
     const QString& fileName(int row) const { return m_rows[std::size_t(row)].fileName; }
     // The texts exactly as read, tildes kept.
-    QString subject(int row) const { return m_rows[std::size_t(row)].subject.text(); }
-    QString body(int row) const { return m_rows[std::size_t(row)].body.text(); }
+    QString subject(int row) const { return m_rows[std::size_t(row)].subject(); }
+    QString body(int row) const { return m_rows[std::size_t(row)].body(); }
     // The folded searchable form of the row's subject and body.
     QByteArrayView searchable(int row) const { return QByteArrayView(m_rows[std::size_t(row)].searchable); }
     const TableRecord& record(int row) const { return m_rows[std::size_t(row)]; }

@@ -5,6 +5,7 @@
 #include "platform/FileAccess.h"
 #include "platform/FileListing.h"
 #include "platform/RunError.h"
+#include "platform/Text8Bit.h"
 #include "store/RecordFile.h"
 #include "store/RecordLoader.h"
 #include "store/RecordTable.h"
@@ -43,7 +44,7 @@ private Q_SLOTS:
     void readingAMissingFolderFails();
     void tableFormKeepsTheReadersTexts_data();
     void tableFormKeepsTheReadersTexts();
-    void compactTextGivesBackWhatWasStored();
+    void foldedRowGivesBackWhatWasStored();
     void freshlyChangedFilesAreReadAgain();
     void refreshEqualsAFullReadingAfterRandomChanges();
     void refreshDeclinesWhatItCannotTrust();
@@ -287,25 +288,43 @@ void TestStore::tableFormKeepsTheReadersTexts()
     QFETCH(QByteArray, bytes);
     const StoredRecord reader = parseRecordFile(bytes, QStringLiteral("x.ACC"));
     const TableRecord record = tableRecordFromBytes(bytes, QStringLiteral("x.ACC"));
-    QCOMPARE(record.subject.text(), reader.subject);
-    QCOMPARE(record.body.text(), reader.body);
+    QCOMPARE(record.subject(), reader.subject);
+    QCOMPARE(record.body(), reader.body);
     QCOMPARE(record.searchable, searchableOf(reader.subject, reader.body));
 }
 
-void TestStore::compactTextGivesBackWhatWasStored()
+void TestStore::foldedRowGivesBackWhatWasStored()
 {
+    // Units that fold to themselves, to their upper case, to a letter whose lower case
+    // is another (micro sign, long s, dotless i, final sigma, Kelvin sign), the tilde,
+    // surrogate pairs and lone surrogates, C1 controls and NUL.
     QRandomGenerator rng(7);
-    const QList<char16_t> pool = {u'a', u'Z', u'~', u'\r', u'\n', 0xE9, 0xFF, 0x80, 0x81, 0x9D, 0x20AC, 0x2019,
-                                  0x0152, 0x03A9, 0xD83D, 0xDE00, 0xFFFD, 0};
-    for (int i = 0; i < 500; ++i) {
-        QString text;
-        const int n = rng.bounded(40);
-        for (int k = 0; k < n; ++k)
-            text += QChar(pool[rng.bounded(int(pool.size()))]);
-        const CompactText compact = CompactText::fromText(text);
-        QCOMPARE(compact.text(), text);
-        QCOMPARE(compact.isEmpty(), text.isEmpty());
+    const QList<char16_t> pool = {u'a', u'Z', u'~', u'"', u'\r', u'\n', 0xE9, 0xC9, 0xDF, 0xFF, 0xB5, 0x17F, 0x131,
+                                  0x3C2, 0x3A3, 0x212A, 0x80, 0x81, 0x9D, 0x20AC, 0x2019, 0x0152, 0x0153, 0x03A9,
+                                  0xD801, 0xDC28, 0xDC00, 0xD83D, 0xDE00, 0xFFFD, 0};
+    for (int i = 0; i < 2000; ++i) {
+        QString subject, body;
+        for (QString* text : {&subject, &body}) {
+            const int n = rng.bounded(i % 10 == 0 ? 300 : 30);
+            for (int k = 0; k < n; ++k)
+                *text += QChar(pool[rng.bounded(int(pool.size()))]);
+        }
+        const TableRecord record = TableRecord::fromTexts(QStringLiteral("x.ACC"), subject, body);
+        QCOMPARE(record.subject(), subject);
+        QCOMPARE(record.body(), body);
+        QCOMPARE(record.searchable, searchableOf(subject, body));
     }
+    // Straight from bytes: every byte value, read as Windows-1252.
+    QByteArray all;
+    for (int b = 1; b < 256; ++b)
+        if (b != '"')
+            all.append(char(b));
+    TableRecord record;
+    QVERIFY(!TableRecord::fromFieldBytes(record, QStringLiteral("x.ACC"), all, "b", true));
+    QVERIFY(TableRecord::fromFieldBytes(record, QStringLiteral("x.ACC"), all, all.mid(100), false));
+    QCOMPARE(record.subject(), decodeWindows1252(all));
+    QCOMPARE(record.body(), decodeWindows1252(all.mid(100)));
+    QCOMPARE(record.searchable, searchableOf(decodeWindows1252(all), decodeWindows1252(all.mid(100))));
 }
 
 void TestStore::freshlyChangedFilesAreReadAgain()
