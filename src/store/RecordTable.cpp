@@ -29,6 +29,25 @@ inline char16_t nextUnit(const uchar*& p)
     return u;
 }
 
+// The lower case of a unit that is no surrogate, itself where that needs two units.
+inline char16_t lowerUnit(char16_t unit)
+{
+    const char32_t lower = QChar::toLower(char32_t(unit));
+    return lower <= 0xFFFF ? char16_t(lower) : unit;
+}
+
+// lowerUnit of every unit below U+0200 (the folded forms of most European letters).
+const std::array<char16_t, 0x200>& lowerOfLatin()
+{
+    static const std::array<char16_t, 0x200> table = [] {
+        std::array<char16_t, 0x200> t{};
+        for (int u = 0; u < 0x200; ++u)
+            t[std::size_t(u)] = lowerUnit(char16_t(u));
+        return t;
+    }();
+    return table;
+}
+
 // What a unit whose bit is clear most likely was: "~" for a folded double quote, else
 // the folded unit's lower case.
 inline char16_t guessed(char16_t folded)
@@ -37,10 +56,11 @@ inline char16_t guessed(char16_t folded)
         return u'~';
     if (folded < 0x80)
         return folded >= u'A' && folded <= u'Z' ? char16_t(folded + 32) : folded;
+    if (folded < 0x200)
+        return lowerOfLatin()[folded];
     if (QChar::isSurrogate(folded))
         return folded;
-    const char32_t lower = QChar::toLower(char32_t(folded));
-    return lower <= 0xFFFF ? char16_t(lower) : folded;
+    return lowerUnit(folded);
 }
 
 void appendException(QByteArray& exceptions, quint32 index, char16_t unit)
@@ -66,6 +86,14 @@ void describeField(QStringView original, const uchar*& p, qsizetype base, BitWri
 {
     for (qsizetype i = 0; i < original.size(); ++i) {
         const char16_t unit = original[i].unicode();
+        if (unit < 0x80) {
+            // Folded to one byte, to itself unless a lower-case letter or "~"; both of
+            // those are what guessed() gives back.
+            ++p;
+            if (!(unit >= u'a' && unit <= u'z') && unit != u'~')
+                bits.set(base + i);
+            continue;
+        }
         const char16_t folded = nextUnit(p);
         if (unit == folded)
             bits.set(base + i);
