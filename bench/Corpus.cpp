@@ -185,10 +185,16 @@ Terms searchTerms(const Env& env)
         // break), though every one of its letters is common.
         return {QStringLiteral("garden"), QStringLiteral("müller naïve"), QStringLiteral("gardener")};
     }
-    // A word of rank 20, a word of rank 3000, and two common words with two blanks
-    // between them (the text never has two blanks in a row).
+    // A long word among the common ones, a long word among the rare ones, and two
+    // common words with two blanks between them (the text never has two blanks in a
+    // row).
     const QStringList& words = realVocabulary();
-    return {words[20], words[3000], words[3] + QStringLiteral("  ") + words[5]};
+    auto longWordFrom = [&](int rank, int length) {
+        while (rank + 1 < words.size() && words[rank].size() < length)
+            ++rank;
+        return words[rank];
+    };
+    return {longWordFrom(10, 6), longWordFrom(3000, 9), words[3] + QStringLiteral("  ") + words[5]};
 }
 
 QString copyCorpus(const Env& env, const QString& scratch)
