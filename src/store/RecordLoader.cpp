@@ -65,7 +65,8 @@ TableRecord tableRecordFromBytes(const QByteArray& bytes, const QString& name)
         TableRecord record;
         if (TableRecord::fromFieldBytes(record, name, subject, body, true))
             return record;
-        if (!QByteArrayView(bytes).isValidUtf8() && TableRecord::fromFieldBytes(record, name, subject, body, false))
+        if (!QByteArrayView(bytes).isValidUtf8() &&
+            TableRecord::fromFieldBytes(record, name, subject, body, false))
             return record;
         // UTF-8: decoded as the reader decodes it, the fields taken in place.
         const QString text = decode8Bit(bytes);
@@ -140,7 +141,10 @@ public:
 #endif
         return fileStampOf(m_folder + name, m_now);
     }
-    qint64 now() const { return m_now; }
+    qint64 now() const
+    {
+        return m_now;
+    }
 
 private:
     QString m_folder;
@@ -171,7 +175,6 @@ FileStamp fileStampOf(const QString& path, qint64 nowMs)
 #endif
 }
 
-
 namespace {
 
 // The files of 'folder' as listFiles lists them, each with its stamp, in one pass over
@@ -192,8 +195,8 @@ bool listWithStamps(const QString& folder, const FilePattern& pattern, const Fol
         const char* raw = entry->d_name;
         if (raw[0] == '.') // hidden, and the folder itself and its parent
             continue;
-        if (entry->d_type == DT_DIR || entry->d_type == DT_FIFO || entry->d_type == DT_SOCK
-            || entry->d_type == DT_CHR || entry->d_type == DT_BLK)
+        if (entry->d_type == DT_DIR || entry->d_type == DT_FIFO || entry->d_type == DT_SOCK ||
+            entry->d_type == DT_CHR || entry->d_type == DT_BLK)
             continue;
         if (entry->d_type != DT_REG) {
             answered = false;
@@ -249,8 +252,8 @@ bool listedWithStampsAsListFiles(const QString& folder, QStringList& names)
     return listWithStamps(folder, FilePattern::records(), stamps, names, found);
 }
 
-void readAllRecords(const DataFolder& folder, RecordTable& table, const std::function<void(const QString&)>& topic,
-                    qint64 nowMs)
+void readAllRecords(const DataFolder& folder, RecordTable& table,
+                    const std::function<void(const QString&)>& topic, qint64 nowMs)
 {
     table.clear();
     const FolderStamps stamps(folder.path(), nowMs ? nowMs : QDateTime::currentMSecsSinceEpoch());
@@ -269,8 +272,8 @@ void readAllRecords(const DataFolder& folder, RecordTable& table, const std::fun
     table.setSourceFolder(folder.path());
 }
 
-bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& removedTopics, QStringList& addedTopics,
-                    qint64 nowMs)
+bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& removedTopics,
+                    QStringList& addedTopics, qint64 nowMs)
 {
     if (table.sourceFolder().isEmpty() || table.sourceFolder() != folder.path())
         return false;

@@ -17,8 +17,8 @@ class DataFolder;
 // holds fewer than two fields, a 32001st record); the rows and topics made before it
 // remain. Each row keeps the stamp its file had (see fileStampOf, 'nowMs' 0 for the
 // clock's time).
-void readAllRecords(const DataFolder& folder, RecordTable& table, const std::function<void(const QString&)>& topic,
-                    qint64 nowMs = 0);
+void readAllRecords(const DataFolder& folder, RecordTable& table,
+                    const std::function<void(const QString&)>& topic, qint64 nowMs = 0);
 
 // Brings a table read from the data folder in step with it, reading again only the
 // files whose stamp (size, times, identity) differs from what was read, and leaves the
@@ -27,8 +27,8 @@ void readAllRecords(const DataFolder& folder, RecordTable& table, const std::fun
 // that came or changed to 'addedTopics' (a line in both is in neither). False, with the
 // table untouched, when the table was not read from this folder or anything fails: the
 // caller then reads the whole folder, which meets and reports the failure itself.
-bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& removedTopics, QStringList& addedTopics,
-                    qint64 nowMs = 0);
+bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& removedTopics,
+                    QStringList& addedTopics, qint64 nowMs = 0);
 
 // A record file's bytes in table form: the texts as the field reader gives them, kept
 // compact, with their searchable copy. Files of the shape the program writes are taken

@@ -74,7 +74,10 @@ void appendException(QByteArray& exceptions, quint32 index, char16_t unit)
 class BitWriter
 {
 public:
-    explicit BitWriter(QByteArray& bits, qsizetype units) : m_bits(bits) { m_bits.fill('\0', (units + 7) / 8); }
+    explicit BitWriter(QByteArray& bits, qsizetype units) : m_bits(bits)
+    {
+        m_bits.fill('\0', (units + 7) / 8);
+    }
     void set(qsizetype i) { m_bits.data()[i >> 3] |= char(1 << (i & 7)); }
 
 private:
@@ -82,7 +85,8 @@ private:
 };
 
 // The bits and exceptions of one field: its units beside its folded bytes from 'p'.
-void describeField(QStringView original, const uchar*& p, qsizetype base, BitWriter& bits, QByteArray& exceptions)
+void describeField(QStringView original, const uchar*& p, qsizetype base, BitWriter& bits,
+                   QByteArray& exceptions)
 {
     for (qsizetype i = 0; i < original.size(); ++i) {
         const char16_t unit = original[i].unicode();
@@ -268,7 +272,8 @@ void RecordTable::setRecord(int row, TableRecord record)
 {
     if (row < 0 || row >= Capacity)
         throw RunError(RunError::SubscriptOutOfRange,
-                       QStringLiteral("Subscript out of range: the record table holds at most %1 records").arg(Capacity));
+                       QStringLiteral("Subscript out of range: the record table holds at most %1 records")
+                           .arg(Capacity));
     ++m_generation;
     const bool empty = record.fileName.isEmpty();
     m_rows[std::size_t(row)] = std::move(record);
