@@ -13,11 +13,11 @@ namespace quenlark::bench {
 // it makes sense the baseline measured beside it in the same run.
 struct Figure
 {
-    QString name;       // stable name, used as the JSON key
+    QString name; // stable name, used as the JSON key
     double medianMs = 0;
     double minMs = 0;
     double maxMs = 0;
-    QString note;       // e.g. "2 key derivations"
+    QString note; // e.g. "2 key derivations"
 };
 
 // A figure's ratio to its floor: the median of the ratios of paired rounds.
@@ -32,7 +32,7 @@ struct Env
     int records = 32000;
     int runs = 5;
     bool realText = false; // the corpus is natural-language-like text (see writeRealTextCorpus)
-    QString corpus; // folder of the generated corpus (ending with '/')
+    QString corpus;        // folder of the generated corpus (ending with '/')
     std::vector<Figure> figures;
     QHash<QString, Ratio> ratios; // by figure name
 
@@ -119,7 +119,7 @@ bool runTool(const QString& program, const QStringList& args, QByteArray* output
 
 } // namespace quenlark::bench
 
-#define QUENLARK_BENCH(id, title)                                                   \
-    static void id(quenlark::bench::Env&);                                          \
-    static const quenlark::bench::Register id##_registered(title, &id);             \
+#define QUENLARK_BENCH(id, title)                                                                            \
+    static void id(quenlark::bench::Env&);                                                                   \
+    static const quenlark::bench::Register id##_registered(title, &id);                                      \
     static void id(quenlark::bench::Env& env)

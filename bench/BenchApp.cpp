@@ -5,8 +5,7 @@
 namespace quenlark::bench {
 
 BenchApp::BenchApp(const QString& folder)
-    : dataFolder(folder),
-      locationFile(config.path() + QStringLiteral("/quenlark_data_location.dat")),
+    : dataFolder(folder), locationFile(config.path() + QStringLiteral("/quenlark_data_location.dat")),
       services{dialogs, dataFolder, table, clock, locationFile, [] {}}
 {
     locationFile.writeFolderPath(dataFolder.path());

@@ -31,7 +31,8 @@ std::vector<Case>& registry()
     return cases;
 }
 
-Figure& Env::time(const QString& name, const std::function<void()>& body, const std::function<void()>& prepare)
+Figure& Env::time(const QString& name, const std::function<void()>& body,
+                  const std::function<void()>& prepare)
 {
     std::vector<double> ms;
     for (int i = 0; i < runs + 1; ++i) {
@@ -78,7 +79,8 @@ Figure& Env::pair(const QString& name, const std::function<void()>& body, const 
     };
     std::sort(floorMs.begin(), floorMs.end());
     std::sort(ms.begin(), ms.end());
-    add({floorName, median(floorMs), floorMs.front(), floorMs.back(), QStringLiteral("floor of %1").arg(name)});
+    add({floorName, median(floorMs), floorMs.front(), floorMs.back(),
+         QStringLiteral("floor of %1").arg(name)});
     Figure f{name, median(ms), ms.front(), ms.back(), QString()};
     this->ratios.insert(name, Ratio{median(ratios), floorName});
     return add(f);
@@ -231,8 +233,8 @@ int main(int argc, char* argv[])
             for (std::size_t i = before; i < env.figures.size(); ++i) {
                 const Figure& f = env.figures[i];
                 const Ratio r = env.ratios.value(f.name);
-                const QString ratio = r.value > 0 ? QStringLiteral("%1x %2; ").arg(r.value, 0, 'f', 2).arg(r.floor)
-                                                  : QString();
+                const QString ratio =
+                    r.value > 0 ? QStringLiteral("%1x %2; ").arg(r.value, 0, 'f', 2).arg(r.floor) : QString();
                 out << QStringLiteral("  %1 %2 (min %3, max %4) %5%6\n")
                            .arg(f.name, -40)
                            .arg(f.medianMs, 10, 'f', 2)
@@ -249,7 +251,8 @@ int main(int argc, char* argv[])
         root.insert(QStringLiteral("runs"), env.runs);
         root.insert(QStringLiteral("files"), size.files);
         root.insert(QStringLiteral("bytes"), double(size.bytes));
-        root.insert(QStringLiteral("corpus"), env.realText ? QStringLiteral("real text") : QStringLiteral("reference"));
+        root.insert(QStringLiteral("corpus"),
+                    env.realText ? QStringLiteral("real text") : QStringLiteral("reference"));
         root.insert(QStringLiteral("load"), QString::fromLatin1(load.trimmed()));
         QJsonObject figures;
         for (const Figure& f : env.figures) {

@@ -15,13 +15,16 @@ namespace quenlark::bench {
 namespace {
 
 const QStringList kWords = {
-    QStringLiteral("note"),    QStringLiteral("garden"),  QStringLiteral("meeting"), QStringLiteral("recipe"),
-    QStringLiteral("car"),     QStringLiteral("invoice"), QStringLiteral("travel"),  QStringLiteral("book"),
-    QStringLiteral("letter"),  QStringLiteral("doctor"),  QStringLiteral("birthday"), QStringLiteral("phone"),
-    QStringLiteral("account"), QStringLiteral("project"), QStringLiteral("idea"),    QStringLiteral("weather"),
-    QStringLiteral("the"),     QStringLiteral("and"),     QStringLiteral("of"),      QStringLiteral("to"),
-    QStringLiteral("a"),       QStringLiteral("in"),      QStringLiteral("is"),      QStringLiteral("for"),
-    QStringLiteral("café"),    QStringLiteral("Müller"),  QStringLiteral("straße"),  QStringLiteral("naïve"),
+    QStringLiteral("note"),    QStringLiteral("garden"),   QStringLiteral("meeting"),
+    QStringLiteral("recipe"),  QStringLiteral("car"),      QStringLiteral("invoice"),
+    QStringLiteral("travel"),  QStringLiteral("book"),     QStringLiteral("letter"),
+    QStringLiteral("doctor"),  QStringLiteral("birthday"), QStringLiteral("phone"),
+    QStringLiteral("account"), QStringLiteral("project"),  QStringLiteral("idea"),
+    QStringLiteral("weather"), QStringLiteral("the"),      QStringLiteral("and"),
+    QStringLiteral("of"),      QStringLiteral("to"),       QStringLiteral("a"),
+    QStringLiteral("in"),      QStringLiteral("is"),       QStringLiteral("for"),
+    QStringLiteral("café"),    QStringLiteral("Müller"),   QStringLiteral("straße"),
+    QStringLiteral("naïve"),
 };
 
 QString words(QRandomGenerator& rng, int length)
@@ -58,7 +61,8 @@ void writeCorpus(const QString& folder, int count)
     QRandomGenerator rng(20261212u + count);
     for (int i = 0; i < count; ++i) {
         // Distinct record numbers: walk the seconds of a year.
-        const QDateTime t = QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(qint64(i) * 97 + rng.bounded(50));
+        const QDateTime t =
+            QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(qint64(i) * 97 + rng.bounded(50));
         const QString name = recordNumberAt(t, rng.bounded(4) == 0 ? u'P' : u'C');
         const QString subject = words(rng, 5 + rng.bounded(46));
         const QString body = words(rng, bodyLength(rng));
@@ -73,13 +77,15 @@ namespace {
 // Syllables of several European languages, with their accented letters. Words are made
 // of them once, and a text draws its words by a Zipf-like law, as natural language does.
 const QStringList kSyllables = {
-    QStringLiteral("la"),  QStringLiteral("de"),  QStringLiteral("ré"),  QStringLiteral("mè"),  QStringLiteral("ça"),
-    QStringLiteral("tion"), QStringLiteral("en"), QStringLiteral("ver"), QStringLiteral("schö"), QStringLiteral("über"),
-    QStringLiteral("ñor"), QStringLiteral("año"), QStringLiteral("con"), QStringLiteral("est"), QStringLiteral("ri"),
-    QStringLiteral("ma"),  QStringLiteral("po"),  QStringLiteral("sé"),  QStringLiteral("lü"),  QStringLiteral("ter"),
-    QStringLiteral("an"),  QStringLiteral("ge"),  QStringLiteral("bå"),  QStringLiteral("før"), QStringLiteral("ô"),
-    QStringLiteral("ci"),  QStringLiteral("ße"),  QStringLiteral("qui"), QStringLiteral("à"),   QStringLiteral("nte"),
-    QStringLiteral("vo"),  QStringLiteral("dä"),  QStringLiteral("sto"), QStringLiteral("ìa"),  QStringLiteral("gno"),
+    QStringLiteral("la"),   QStringLiteral("de"),   QStringLiteral("ré"),  QStringLiteral("mè"),
+    QStringLiteral("ça"),   QStringLiteral("tion"), QStringLiteral("en"),  QStringLiteral("ver"),
+    QStringLiteral("schö"), QStringLiteral("über"), QStringLiteral("ñor"), QStringLiteral("año"),
+    QStringLiteral("con"),  QStringLiteral("est"),  QStringLiteral("ri"),  QStringLiteral("ma"),
+    QStringLiteral("po"),   QStringLiteral("sé"),   QStringLiteral("lü"),  QStringLiteral("ter"),
+    QStringLiteral("an"),   QStringLiteral("ge"),   QStringLiteral("bå"),  QStringLiteral("før"),
+    QStringLiteral("ô"),    QStringLiteral("ci"),   QStringLiteral("ße"),  QStringLiteral("qui"),
+    QStringLiteral("à"),    QStringLiteral("nte"),  QStringLiteral("vo"),  QStringLiteral("dä"),
+    QStringLiteral("sto"),  QStringLiteral("ìa"),   QStringLiteral("gno"),
 };
 
 const QStringList& realVocabulary()
@@ -160,15 +166,16 @@ void writeRealTextCorpus(const QString& folder, int count)
     QDir().mkpath(folder);
     QRandomGenerator rng(19520u + count);
     for (int i = 0; i < count; ++i) {
-        const QDateTime t = QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(qint64(i) * 97 + rng.bounded(50));
+        const QDateTime t =
+            QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(qint64(i) * 97 + rng.bounded(50));
         const QString name = recordNumberAt(t, rng.bounded(4) == 0 ? u'P' : u'C');
         // A third in Windows-1252, as older programs wrote them; the rest in UTF-8.
         const bool windows1252 = i % 3 == 0;
         const QString subject = sentences(rng, 8 + rng.bounded(50), windows1252);
         const QString body = sentences(rng, realBodyLength(rng), windows1252);
         QByteArray bytes;
-        const QString text = u'"' + toStoredText(subject) + QStringLiteral("\"\r\n\"") + toStoredText(body)
-                             + QStringLiteral("\"\r\n");
+        const QString text = u'"' + toStoredText(subject) + QStringLiteral("\"\r\n\"") + toStoredText(body) +
+                             QStringLiteral("\"\r\n");
         if (!windows1252 || !encodeWindows1252(text, bytes))
             bytes = text.toUtf8();
         QFile f(folder + name);

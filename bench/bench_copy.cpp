@@ -21,12 +21,15 @@ QUENLARK_BENCH(benchCopy, "copytool: copying the corpus into an empty folder")
     };
     int copied = 0;
     auto copy = [&] { copied = copyMatchingFiles(env.corpus, destination, FilePattern::records()); };
-    for (const auto& [name, flags] : {std::pair<QString, QString>{QStringLiteral("cp_r"), QStringLiteral("-r")},
-                                      std::pair<QString, QString>{QStringLiteral("cp_pr"), QStringLiteral("-pr")}}) {
+    for (const auto& [name, flags] :
+         {std::pair<QString, QString>{QStringLiteral("cp_r"), QStringLiteral("-r")},
+          std::pair<QString, QString>{QStringLiteral("cp_pr"), QStringLiteral("-pr")}}) {
         const QString flag = flags;
         auto& f = env.pair(
             QStringLiteral("copy_all_records_beside_%1_ms").arg(name), copy, name + QStringLiteral("_ms"),
-            [&, flag] { bench::runTool(QStringLiteral("cp"), {flag, env.corpus + u'.', destination}); },
+            [&, flag] {
+                bench::runTool(QStringLiteral("cp"), {flag, env.corpus + u'.', destination});
+            },
             emptyDestination, emptyDestination);
         f.note = QStringLiteral("%1 files").arg(copied);
     }

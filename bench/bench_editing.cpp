@@ -24,10 +24,10 @@ namespace {
 // Views the record of a list row the way a keyboard selection does.
 QString viewRow(bench::BenchApp& app, int row)
 {
-    TopicListBox* list = app.ctx().ui.List1;
+    TopicListBox* list = app.ctx().ui.topicList;
     list->setCurrentRow(-1);
     list->setCurrentRow(row);
-    return app.ctx().ui.Text5->text();
+    return app.ctx().ui.recordNumberBox->text();
 }
 
 void warnOnMessages(bench::BenchApp& app, const char* what)
@@ -55,8 +55,8 @@ double median(std::vector<double> v)
 // forgets where its rows came from first), so that both meet the same load of a shared
 // machine; the ratio is the median of the per-round ratios. One warm-up round is not
 // counted.
-void timeBesideReload(bench::Env& env, bench::BenchApp& app, const QString& name, const std::function<void()>& body,
-                      const std::function<void()>& prepare)
+void timeBesideReload(bench::Env& env, bench::BenchApp& app, const QString& name,
+                      const std::function<void()>& body, const std::function<void()>& prepare)
 {
     std::vector<double> ms, reloadMs, ratios;
     for (int i = 0; i < env.runs + 1; ++i) {
@@ -72,10 +72,11 @@ void timeBesideReload(bench::Env& env, bench::BenchApp& app, const QString& name
     }
     std::sort(ms.begin(), ms.end());
     std::sort(reloadMs.begin(), reloadMs.end());
-    env.add({name.chopped(3) + QStringLiteral("_full_reload_ms"), median(reloadMs), reloadMs.front(), reloadMs.back(),
-             QStringLiteral("a full ReloadRecords right after %1").arg(name)});
+    env.add({name.chopped(3) + QStringLiteral("_full_reload_ms"), median(reloadMs), reloadMs.front(),
+             reloadMs.back(), QStringLiteral("a full ReloadRecords right after %1").arg(name)});
     env.add({name, median(ms), ms.front(), ms.back(), QStringLiteral("%1 records").arg(app.table.count())});
-    env.ratios.insert(name, bench::Ratio{median(ratios), name.chopped(3) + QStringLiteral("_full_reload_ms")});
+    env.ratios.insert(name,
+                      bench::Ratio{median(ratios), name.chopped(3) + QStringLiteral("_full_reload_ms")});
 }
 
 } // namespace
@@ -89,7 +90,6 @@ QUENLARK_BENCH(benchEditing, "editing: saving and deleting one record")
     app.dialogs.clear();
     MainContext& m = app.ctx();
 
-
     // A new record: one file goes beforehand (untimed) so the folder keeps its size.
     timeBesideReload(
         env, app, QStringLiteral("save_new_record_ms"), [&] { SaveRecord(m); },
@@ -97,8 +97,8 @@ QUENLARK_BENCH(benchEditing, "editing: saving and deleting one record")
             warnOnMessages(app, "save new");
             QFile::remove(folder + viewRow(app, 0));
             ClearFields(m);
-            m.ui.Text2->setText(QStringLiteral("A new record"));
-            m.ui.Text1->setText(QStringLiteral("Typed just now,\r\nover two lines."));
+            m.ui.subjectBox->setText(QStringLiteral("A new record"));
+            m.ui.bodyBox->setText(QStringLiteral("Typed just now,\r\nover two lines."));
         });
 
     timeBesideReload(
@@ -106,7 +106,7 @@ QUENLARK_BENCH(benchEditing, "editing: saving and deleting one record")
         [&] {
             warnOnMessages(app, "save shown");
             viewRow(app, 100);
-            m.ui.Text1->setText(m.ui.Text1->text() + QStringLiteral(" Amended."));
+            m.ui.bodyBox->setText(m.ui.bodyBox->text() + QStringLiteral(" Amended."));
             app.dialogs.answerYes();
         });
 

@@ -33,8 +33,9 @@ QUENLARK_BENCH(benchPrint, "print: Print Topic of a 30000-character body")
         printer.setOutputFileName(pdf);
         printLines(printer, lines);
     };
-    app.ctx().ui.Text2->setText(QStringLiteral("A long record"));
-    app.ctx().ui.Text1->setText(body);
-    env.time(QStringLiteral("print_topic_30000_chars_to_pdf_ms"), [&] { PrintTopic(app.ctx()); },
-             [&] { app.dialogs.clear(); });
+    app.ctx().ui.subjectBox->setText(QStringLiteral("A long record"));
+    app.ctx().ui.bodyBox->setText(body);
+    env.time(
+        QStringLiteral("print_topic_30000_chars_to_pdf_ms"), [&] { PrintTopic(app.ctx()); },
+        [&] { app.dialogs.clear(); });
 }

@@ -46,8 +46,8 @@ std::function<void()> grepCount(const QString& term, const QString& file, QByteA
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         grep.setProcessEnvironment(e);
-        grep.start(QStringLiteral("grep"),
-                   {QStringLiteral("-F"), QStringLiteral("-i"), QStringLiteral("-c"), QStringLiteral("-e"), term, file});
+        grep.start(QStringLiteral("grep"), {QStringLiteral("-F"), QStringLiteral("-i"), QStringLiteral("-c"),
+                                            QStringLiteral("-e"), term, file});
         grep.waitForFinished(-1);
         if (count)
             *count = grep.readAllStandardOutput().trimmed();
@@ -57,9 +57,9 @@ std::function<void()> grepCount(const QString& term, const QString& file, QByteA
 void searchFor(bench::BenchApp& app, const QString& term)
 {
     MainControls& ui = app.ctx().ui;
-    ui.Text3->setText(term);
-    ui.Text4->setText(QString());
-    ui.Option2->setChecked(true);
+    ui.firstTermBox->setText(term);
+    ui.secondTermBox->setText(QString());
+    ui.orOption->setChecked(true);
 }
 
 } // namespace
@@ -81,11 +81,13 @@ QUENLARK_BENCH(benchSearchButton, "search: Search! over the table, beside grep")
     for (const auto& [kind, term] : cases) {
         QByteArray count;
         searchFor(app, term);
-        auto& f = env.pair(QStringLiteral("search_button_%1_ms").arg(QLatin1String(kind)),
-                           [&] { SearchRecords(app.ctx()); },
-                           QStringLiteral("grep_c_%1_ms").arg(QLatin1String(kind)), grepCount(term, text, &count));
-        f.note = QStringLiteral("\"%1\": %2 listed; grep: %3 lines").arg(term).arg(ui.List1->count()).arg(
-            QString::fromLatin1(count));
+        auto& f = env.pair(
+            QStringLiteral("search_button_%1_ms").arg(QLatin1String(kind)), [&] { SearchRecords(app.ctx()); },
+            QStringLiteral("grep_c_%1_ms").arg(QLatin1String(kind)), grepCount(term, text, &count));
+        f.note = QStringLiteral("\"%1\": %2 listed; grep: %3 lines")
+                     .arg(term)
+                     .arg(ui.topicList->count())
+                     .arg(QString::fromLatin1(count));
     }
 
     // The first search after a save: the saved record's folded copy is made when the row
@@ -93,11 +95,12 @@ QUENLARK_BENCH(benchSearchButton, "search: Search! over the table, beside grep")
     searchFor(app, terms.never);
     auto& afterSave = env.pair(
         QStringLiteral("search_button_first_after_save_ms"), [&] { SearchRecords(app.ctx()); },
-        QStringLiteral("grep_c_never_beside_save_ms"), grepCount(terms.never, text, nullptr), [&] {
+        QStringLiteral("grep_c_never_beside_save_ms"), grepCount(terms.never, text, nullptr),
+        [&] {
             ShowAll(app.ctx());
-            ui.List1->setCurrentRow(-1);
-            ui.List1->setCurrentRow(100);
-            ui.Text1->setText(ui.Text1->text() + QStringLiteral(" Amended."));
+            ui.topicList->setCurrentRow(-1);
+            ui.topicList->setCurrentRow(100);
+            ui.bodyBox->setText(ui.bodyBox->text() + QStringLiteral(" Amended."));
             app.dialogs.answerYes();
             SaveRecord(app.ctx());
             app.dialogs.clear();
@@ -109,7 +112,8 @@ QUENLARK_BENCH(benchSearchButton, "search: Search! over the table, beside grep")
     std::unique_ptr<bench::BenchApp> fresh;
     auto& afterStart = env.pair(
         QStringLiteral("search_button_first_after_startup_ms"), [&] { SearchRecords(fresh->ctx()); },
-        QStringLiteral("grep_c_never_beside_startup_ms"), grepCount(terms.never, text, nullptr), [&] {
+        QStringLiteral("grep_c_never_beside_startup_ms"), grepCount(terms.never, text, nullptr),
+        [&] {
             fresh.reset();
             fresh = std::make_unique<bench::BenchApp>(folder);
             fresh->start();
@@ -130,25 +134,27 @@ QUENLARK_BENCH(benchSearchFiles, "search: Enter-key search over the files, besid
 {
     const bench::Terms terms = bench::searchTerms(env);
     bench::BenchApp app(env.corpus);
-    app.ctx().ui.Option2->setChecked(true);
+    app.ctx().ui.orOption->setChecked(true);
     const std::pair<const char*, QString> cases[] = {{"frequent", terms.frequent}, {"never", terms.never}};
     for (const auto& [kind, term] : cases) {
         QByteArray listed;
         auto& files = env.pair(
             QStringLiteral("search_enter_key_%1_ms").arg(QLatin1String(kind)),
             [&] { SearchRecordFiles(app.ctx(), term, QString()); },
-            QStringLiteral("grep_rlfi_%1_ms").arg(QLatin1String(kind)), [&] {
+            QStringLiteral("grep_rlfi_%1_ms").arg(QLatin1String(kind)),
+            [&] {
                 QProcess grep;
                 QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
                 e.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
                 grep.setProcessEnvironment(e);
-                grep.start(QStringLiteral("grep"), {QStringLiteral("-rlFi"), QStringLiteral("-e"), term, env.corpus});
+                grep.start(QStringLiteral("grep"),
+                           {QStringLiteral("-rlFi"), QStringLiteral("-e"), term, env.corpus});
                 grep.waitForFinished(-1);
                 listed = grep.readAllStandardOutput();
             });
         files.note = QStringLiteral("\"%1\": %2 listed; grep lists %3 files")
                          .arg(term)
-                         .arg(app.ctx().ui.List1->count())
+                         .arg(app.ctx().ui.topicList->count())
                          .arg(listed.count('\n'));
     }
 }
@@ -160,7 +166,7 @@ static int peakSearchChild(const QString& corpus)
     app.window->show();
     app.start();
     ShowAll(app.ctx());
-    app.ctx().ui.Text3->setText(QStringLiteral("garden"));
+    app.ctx().ui.firstTermBox->setText(QStringLiteral("garden"));
     SearchRecords(app.ctx());
     std::printf("%ld\n", bench::peakResidentKb());
     return 0;

@@ -22,9 +22,10 @@ namespace {
 std::function<void()> catFolder(const QString& folder)
 {
     return [folder] {
-        bench::runTool(QStringLiteral("find"), {folder, QStringLiteral("-maxdepth"), QStringLiteral("1"),
-                                                QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-exec"),
-                                                QStringLiteral("cat"), QStringLiteral("{}"), QStringLiteral("+")});
+        bench::runTool(QStringLiteral("find"),
+                       {folder, QStringLiteral("-maxdepth"), QStringLiteral("1"), QStringLiteral("-type"),
+                        QStringLiteral("f"), QStringLiteral("-exec"), QStringLiteral("cat"),
+                        QStringLiteral("{}"), QStringLiteral("+")});
     };
 }
 
@@ -39,10 +40,13 @@ QUENLARK_BENCH(benchReading, "store: reading the data folder")
     auto& reload = env.pair(
         QStringLiteral("reload_records_full_ms"), [&] { ReloadRecords(app.ctx()); },
         QStringLiteral("cat_folder_for_reload_ms"), catFolder(env.corpus), [&] { app.table.clear(); });
-    reload.note = QStringLiteral("%1 files read, %2 MB").arg(app.table.count()).arg(double(size.bytes) / 1e6, 0, 'f', 1);
+    reload.note = QStringLiteral("%1 files read, %2 MB")
+                      .arg(app.table.count())
+                      .arg(double(size.bytes) / 1e6, 0, 'f', 1);
     auto& unchanged = env.pair(
         QStringLiteral("reload_records_nothing_changed_ms"), [&] { ReloadRecords(app.ctx()); },
-        QStringLiteral("reload_records_full_beside_ms"), [&] {
+        QStringLiteral("reload_records_full_beside_ms"),
+        [&] {
             app.table.clear();
             ReloadRecords(app.ctx());
         });
@@ -54,7 +58,7 @@ QUENLARK_BENCH(benchReading, "store: reading the data folder")
             fresh.start();
         },
         QStringLiteral("cat_folder_for_startup_ms"), catFolder(env.corpus));
-    startup.note = QStringLiteral("%1 files listed").arg(app.ctx().ui.List1->count());
+    startup.note = QStringLiteral("%1 files listed").arg(app.ctx().ui.topicList->count());
 }
 
 QUENLARK_BENCH(benchShowAll, "store: Show all at 1000 to 32000 records")

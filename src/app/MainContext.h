@@ -28,38 +28,38 @@ class TopicListBox;
 // controls by their names.
 struct MainControls
 {
-    QWidget* Form1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* BCHCLabel2 = nullptr;
-    MultiLineBox* Text1 = nullptr; // body
-    LineBox* Text2 = nullptr;      // subject
-    MultiLineBox* Text3 = nullptr; // first search term
-    MultiLineBox* Text4 = nullptr; // second search term
-    LineBox* Text5 = nullptr;      // record number of the shown record
-    LineBox* Text6 = nullptr;      // data folder
-    LineBox* Text7 = nullptr;      // find term
-    LineBox* Text8 = nullptr;      // find position (hidden)
-    QRadioButton* Option1 = nullptr;
-    QRadioButton* Option2 = nullptr;
-    QCheckBox* Check1 = nullptr;
-    TopicListBox* List1 = nullptr;
-    ProgressBar* BCHCProgress1 = nullptr;
-    QPushButton* BCHCButton1 = nullptr;  // Show all
-    QPushButton* BCHCButton2 = nullptr;  // Search!
-    QPushButton* BCHCButton3 = nullptr;  // Exit
-    QPushButton* BCHCButton4 = nullptr;  // Clear
-    QPushButton* BCHCButton5 = nullptr;  // Data Location
-    QPushButton* BCHCButton6 = nullptr;  // Copy Data
-    QPushButton* BCHCButton7 = nullptr;  // Print Topic
-    QPushButton* BCHCButton9 = nullptr;  // Encrypt then exit
-    QPushButton* BCHCButton10 = nullptr; // Save Record
-    QPushButton* BCHCButton11 = nullptr; // Instructions
-    QPushButton* BCHCButton12 = nullptr; // Delete Topic
-    QPushButton* BCHCButton13 = nullptr; // Find below->
-    QFrame* Line6 = nullptr;
+    QWidget* mainWindow = nullptr;
+    QLabel* recordNumberLabel = nullptr;
+    QLabel* searchTermsLabel = nullptr;
+    QLabel* topicListLabel = nullptr;
+    QLabel* enterTextLabel = nullptr;
+    QLabel* titleLabel = nullptr;
+    MultiLineBox* bodyBox = nullptr;
+    LineBox* subjectBox = nullptr;
+    MultiLineBox* firstTermBox = nullptr;
+    MultiLineBox* secondTermBox = nullptr;
+    LineBox* recordNumberBox = nullptr;
+    LineBox* dataFolderBox = nullptr;
+    LineBox* findTermBox = nullptr;
+    LineBox* findPositionBox = nullptr;
+    QRadioButton* andOption = nullptr;
+    QRadioButton* orOption = nullptr;
+    QCheckBox* flagBox = nullptr;
+    TopicListBox* topicList = nullptr;
+    ProgressBar* progressBar = nullptr;
+    QPushButton* showAllButton = nullptr;
+    QPushButton* searchButton = nullptr;
+    QPushButton* exitButton = nullptr;
+    QPushButton* clearButton = nullptr;
+    QPushButton* dataLocationButton = nullptr;
+    QPushButton* copyDataButton = nullptr;
+    QPushButton* printTopicButton = nullptr;
+    QPushButton* encryptThenExitButton = nullptr;
+    QPushButton* saveRecordButton = nullptr;
+    QPushButton* instructionsButton = nullptr;
+    QPushButton* deleteTopicButton = nullptr;
+    QPushButton* findBelowButton = nullptr;
+    QFrame* dataFolderRule = nullptr;
 };
 
 // What the windows and handlers need from outside: the dialogs, the data folder, the

@@ -30,21 +30,22 @@ QString applyDataLocation(MainContext& m)
     if (!m.app.locationFile.exists())
         return QString();
     const QString path = m.app.locationFile.readFolderPath();
-    m.ui.Text6->setText(path);
+    m.ui.dataFolderBox->setText(path);
     m.app.dataFolder.makeCurrent(path);
     return path;
 }
 
 void finishStartup(MainContext& m)
 {
-    applySkin(m.ui.Form1);
-    if (m.ui.Text6->text().isEmpty()) {
-        m.app.dialogs.message(
-            m.ui.Form1,
-            QStringLiteral("It is important you set a location for your data at the bottom of the next screen - click OK and "
-                           "then the Data Location button now to define this location - the location of this program is an "
-                           "OK location to use if you wish."),
-            kAttention);
+    applySkin(m.ui.mainWindow);
+    if (m.ui.dataFolderBox->text().isEmpty()) {
+        m.app.dialogs.message(m.ui.mainWindow,
+                              QStringLiteral("It is important you set a location for your data at the bottom "
+                                             "of the next screen - click OK and "
+                                             "then the Data Location button now to define this location - "
+                                             "the location of this program is an "
+                                             "OK location to use if you wish."),
+                              kAttention);
     }
 }
 
@@ -52,15 +53,15 @@ void finishStartup(MainContext& m)
 
 void runStartup(MainContext& m)
 {
-    QWidget* form = m.ui.Form1;
+    QWidget* form = m.ui.mainWindow;
     m.app.table.clear();
-    m.ui.BCHCProgress1->setPosition(0);
+    m.ui.progressBar->setPosition(0);
     // The splash window belongs to the start-up alone and is gone when it returns.
     std::unique_ptr<SplashWindow> splash = std::make_unique<SplashWindow>();
     splash->showInFront();
     QString password;
     form->setCursor(Qt::WaitCursor);
-    m.ui.Option1->setChecked(true);
+    m.ui.andOption->setChecked(true);
 
     try {
         const QString folderPath = applyDataLocation(m);
@@ -71,17 +72,19 @@ void runStartup(MainContext& m)
         });
         splash->showInFront();
         if (password.isEmpty()) {
-            m.app.dialogs.message(form,
-                                  QStringLiteral("Welcome to the Quenlark Information Manager!  Click OK to load your data."),
-                                  QStringLiteral("Welcome!"));
+            m.app.dialogs.message(
+                form,
+                QStringLiteral("Welcome to the Quenlark Information Manager!  Click OK to load your data."),
+                QStringLiteral("Welcome!"));
         }
         splash->setCursor(Qt::WaitCursor);
         form->setCursor(Qt::WaitCursor);
         {
-            TopicBatch batch(m.ui.List1);
-            readAllRecords(m.app.dataFolder, m.app.table, [&batch](const QString& line) { batch.append(line); });
+            TopicBatch batch(m.ui.topicList);
+            readAllRecords(m.app.dataFolder, m.app.table,
+                           [&batch](const QString& line) { batch.append(line); });
         }
-        m.ui.List1->setWholeTableShown(m.app.table.generation());
+        m.ui.topicList->setWholeTableShown(m.app.table.generation());
         splash->unsetCursor();
         splash.reset();
         form->unsetCursor();

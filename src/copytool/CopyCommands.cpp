@@ -26,7 +26,7 @@ template <typename Body> bool trapListError(MainContext& m, CopyControls& c, Bod
         body();
         return true;
     } catch (const RunError& error) {
-        m.app.dialogs.message(c.Form3,
+        m.app.dialogs.message(c.copyWindow,
                               QString::number(error.number()) + QStringLiteral(" : ") + error.description(),
                               QStringLiteral("Error!"));
         return false;
@@ -35,100 +35,101 @@ template <typename Body> bool trapListError(MainContext& m, CopyControls& c, Bod
 
 QString chosenFromFolderList(const CopyControls& c)
 {
-    return DataFolder::withTrailingSeparator(c.Dir1->path());
+    return DataFolder::withTrailingSeparator(c.folderList->path());
 }
 
 } // namespace
 
 void openCopyWindow(MainContext& m)
 {
-    auto* window = SecondaryWindow::find<CopyWindow>(m.ui.Form1, "Form3");
+    auto* window = SecondaryWindow::find<CopyWindow>(m.ui.mainWindow, "Form3");
     const bool first = !window;
     if (first)
         window = new CopyWindow(m);
     window->show();
-    m.ui.Form1->hide();
+    m.ui.mainWindow->hide();
     if (first)
         loadCopyWindow(m, window->controls());
 }
 
 void loadCopyWindow(MainContext& m, CopyControls& c)
 {
-    applySkin(c.Form3);
-    c.Check1->setChecked(true);
-    c.Check2->setChecked(true);
-    c.Check3->setChecked(true);
+    applySkin(c.copyWindow);
+    c.clearDestinationBox->setChecked(true);
+    c.copyFlaggedBox->setChecked(true);
+    c.copyUnflaggedBox->setChecked(true);
     // The lists start on the data folder, so the From box normally starts as it.
     trapListError(m, c, [&] {
-        c.Dir1->setPath(m.app.dataFolder.path());
-        c.Text3->setText(chosenFromFolderList(c));
+        c.folderList->setPath(m.app.dataFolder.path());
+        c.fromPathBox->setText(chosenFromFolderList(c));
     });
 }
 
 void copyDriveChanged(MainContext& m, CopyControls& c)
 {
-    c.Text1->setText(c.Drive1->driveText());
-    if (!trapListError(m, c, [&] { c.Dir1->setPath(c.Drive1->currentFolder()); }))
+    c.chosenPathBox->setText(c.driveList->driveText());
+    if (!trapListError(m, c, [&] { c.folderList->setPath(c.driveList->currentFolder()); }))
         return;
-    c.Text1->setText(DataFolder::withTrailingSeparator(c.Text1->text()));
+    c.chosenPathBox->setText(DataFolder::withTrailingSeparator(c.chosenPathBox->text()));
 }
 
 void copyFolderChanged(MainContext&, CopyControls& c)
 {
-    c.Drive1->followFolder(c.Dir1->path());
-    c.Text1->setText(chosenFromFolderList(c));
+    c.driveList->followFolder(c.folderList->path());
+    c.chosenPathBox->setText(chosenFromFolderList(c));
 }
 
 void copyFolderFailed(MainContext& m, CopyControls& c, const RunError& error)
 {
-    showErrorMessage(m.app.dialogs, c.Form3, error);
+    showErrorMessage(m.app.dialogs, c.copyWindow, error);
 }
 
 void SetFromPath(MainContext&, CopyControls& c)
 {
-    c.Text3->setText(c.Text1->text());
+    c.fromPathBox->setText(c.chosenPathBox->text());
 }
 
 void SetToPath(MainContext&, CopyControls& c)
 {
-    c.Text2->setText(c.Text1->text());
+    c.toPathBox->setText(c.chosenPathBox->text());
 }
 
 void MakeFolder(MainContext& m, CopyControls& c)
 {
     const QString name =
-        m.app.dialogs.input(c.Form3, QStringLiteral("Please enter the folder name to create:"),
+        m.app.dialogs.input(c.copyWindow, QStringLiteral("Please enter the folder name to create:"),
                             QStringLiteral("Folder name needed"));
     if (name.trimmed().isEmpty()) {
-        m.app.dialogs.message(c.Form3,
+        m.app.dialogs.message(c.copyWindow,
                               QStringLiteral("You can't have blank folder names! - Operation cancelled!"),
                               QStringLiteral("Attention"));
         return;
     }
     if (name.contains(u'"')) {
-        m.app.dialogs.message(c.Form3, QStringLiteral("No quotation marks allowed!"),
+        m.app.dialogs.message(c.copyWindow, QStringLiteral("No quotation marks allowed!"),
                               QStringLiteral("Attention!"));
         return;
     }
     // The data folder stays as it is: the new folder is only shown in the lists, and
     // records keep going where the user chose to keep them.
-    runTrapped(m.app.dialogs, c.Form3, [&] { c.Dir1->setPath(createFolder(c.Text1->text(), name)); });
+    runTrapped(m.app.dialogs, c.copyWindow,
+               [&] { c.folderList->setPath(createFolder(c.chosenPathBox->text(), name)); });
 }
 
 void StartCopy(MainContext& m, CopyControls& c)
 {
     CopyRequest request;
-    request.from = c.Text3->text();
-    request.to = c.Text2->text();
-    request.clearDestination = c.Check1->isChecked();
-    request.flagged = c.Check2->isChecked();
-    request.unflagged = c.Check3->isChecked();
-    request.dataFolderShown = m.ui.Text6->text();
+    request.from = c.fromPathBox->text();
+    request.to = c.toPathBox->text();
+    request.clearDestination = c.clearDestinationBox->isChecked();
+    request.flagged = c.copyFlaggedBox->isChecked();
+    request.unflagged = c.copyUnflaggedBox->isChecked();
+    request.dataFolderShown = m.ui.dataFolderBox->text();
 
     std::optional<BusyPointer> busy;
-    startCopy(request, {m.app.dialogs, c.Form3, [&](bool on) {
+    startCopy(request, {m.app.dialogs, c.copyWindow, [&](bool on) {
                             if (on)
-                                busy.emplace(c.Form3);
+                                busy.emplace(c.copyWindow);
                             else
                                 busy.reset();
                         }});
@@ -136,7 +137,7 @@ void StartCopy(MainContext& m, CopyControls& c)
 
 void CancelCopy(MainContext&, CopyControls& c)
 {
-    c.Form3->backToMain();
+    c.copyWindow->backToMain();
 }
 
 } // namespace quenlark

@@ -59,7 +59,7 @@ private:
 } // namespace
 
 CopyWindow::CopyWindow(MainContext& m)
-    : SecondaryWindow(m.ui.Form1, "Form3",
+    : SecondaryWindow(m.ui.mainWindow, "Form3",
                       QStringLiteral("Copy your data files - choose folders to copy data to and from."), 8670,
                       7275),
       m_context(m)
@@ -73,50 +73,52 @@ CopyWindow::CopyWindow(MainContext& m)
 void CopyWindow::buildControls()
 {
     auto& u = m_ui;
-    u.Form3 = this;
-    u.Label4 = addLabel("Label4",
-                        QStringLiteral("Copy data files - Choose the locations and options you want below:"),
-                        120, 120, 8415, 375, 12);
-    u.Check2 = addCheckBox("Check2", QStringLiteral("Copy flagged items"),
-                           QStringLiteral("Click here to copy private (flagged) items"), 720, 720, 2535, 375);
-    u.Check3 = addCheckBox("Check3", QStringLiteral("Copy unflagged items"),
-                           QStringLiteral("Click here to copy all non-private (not flagged) items"), 3480,
-                           720, 2655, 375);
-    u.BCHCButton1 = addButton("BCHCButton1", QStringLiteral("Start Copy"), 6360, 720, 1335, 375);
-    u.Label2 = addLabel("Label2", QStringLiteral("From"), 120, 1320, 615, 375);
-    u.Text3 = addPathBox("Text3", u.Label2->text(), QString(), 720, 1200, 5535, 375);
-    u.BCHCButton2 = addButton("BCHCButton2", QStringLiteral("<-Set Path"), 6360, 1200, 1335, 375);
-    u.Label3 = addLabel("Label3", QStringLiteral("To:"), 120, 1800, 615, 375);
-    u.Text2 = addPathBox("Text2", u.Label3->text(), QString(), 720, 1800, 5535, 375);
-    u.BCHCButton3 = addButton("BCHCButton3", QStringLiteral("<-Set Path"), 6360, 1800, 1335, 375);
-    u.Label1 = addLabel("Label1", QStringLiteral("Choose a path below:"), 120, 2520, 2295, 255);
-    u.Check1 =
+    u.copyWindow = this;
+    u.titleLabel = addLabel(
+        "Label4", QStringLiteral("Copy data files - Choose the locations and options you want below:"), 120,
+        120, 8415, 375, 12);
+    u.copyFlaggedBox =
+        addCheckBox("Check2", QStringLiteral("Copy flagged items"),
+                    QStringLiteral("Click here to copy private (flagged) items"), 720, 720, 2535, 375);
+    u.copyUnflaggedBox = addCheckBox("Check3", QStringLiteral("Copy unflagged items"),
+                                     QStringLiteral("Click here to copy all non-private (not flagged) items"),
+                                     3480, 720, 2655, 375);
+    u.startCopyButton = addButton("BCHCButton1", QStringLiteral("Start Copy"), 6360, 720, 1335, 375);
+    u.fromLabel = addLabel("Label2", QStringLiteral("From"), 120, 1320, 615, 375);
+    u.fromPathBox = addPathBox("Text3", u.fromLabel->text(), QString(), 720, 1200, 5535, 375);
+    u.setFromPathButton = addButton("BCHCButton2", QStringLiteral("<-Set Path"), 6360, 1200, 1335, 375);
+    u.toLabel = addLabel("Label3", QStringLiteral("To:"), 120, 1800, 615, 375);
+    u.toPathBox = addPathBox("Text2", u.toLabel->text(), QString(), 720, 1800, 5535, 375);
+    u.setToPathButton = addButton("BCHCButton3", QStringLiteral("<-Set Path"), 6360, 1800, 1335, 375);
+    u.chosenPathLabel = addLabel("Label1", QStringLiteral("Choose a path below:"), 120, 2520, 2295, 255);
+    u.clearDestinationBox =
         addCheckBox("Check1", QStringLiteral("Delete files in destination folder before copy"),
                     QStringLiteral("Place a check here to delete all files in the destination folder before "
                                    "beginning the copy process."),
                     3000, 2520, 4815, 375);
-    u.Text1 =
-        addPathBox("Text1", u.Label1->text(),
+    u.chosenPathBox =
+        addPathBox("Text1", u.chosenPathLabel->text(),
                    QStringLiteral("This displays what drive and directory you have chosen.  After choosing a "
                                   "location, click one of the SET PATH buttons above."),
                    120, 2880, 6855, 375);
-    u.Drive1 = addDriveList(120, 3360, 8415, 315);
-    u.Dir1 = addFolderList(120, 3840, 8415, 2790);
-    u.BCHCButton4 = addButton("BCHCButton4", QStringLiteral("Make Folder"), 120, 6720, 2535, 495);
-    u.BCHCButton5 =
+    u.driveList = addDriveList(120, 3360, 8415, 315);
+    u.folderList = addFolderList(120, 3840, 8415, 2790);
+    u.makeFolderButton = addButton("BCHCButton4", QStringLiteral("Make Folder"), 120, 6720, 2535, 495);
+    u.cancelButton =
         addButton("BCHCButton5", QStringLiteral("Cancel/Go back to main program"), 3960, 6720, 4575, 495);
 
     // The two "<-Set Path" buttons look alike; a screen reader tells them apart.
-    u.BCHCButton2->setAccessibleName(QStringLiteral("<-Set Path (From)"));
-    u.BCHCButton2->setAccessibleDescription(QStringLiteral("Puts the chosen path into the From box."));
-    u.BCHCButton3->setAccessibleName(QStringLiteral("<-Set Path (To)"));
-    u.BCHCButton3->setAccessibleDescription(QStringLiteral("Puts the chosen path into the To box."));
-    u.Label2->setBuddy(u.Text3);
-    u.Label3->setBuddy(u.Text2);
-    u.Label1->setBuddy(u.Text1);
+    u.setFromPathButton->setAccessibleName(QStringLiteral("<-Set Path (From)"));
+    u.setFromPathButton->setAccessibleDescription(QStringLiteral("Puts the chosen path into the From box."));
+    u.setToPathButton->setAccessibleName(QStringLiteral("<-Set Path (To)"));
+    u.setToPathButton->setAccessibleDescription(QStringLiteral("Puts the chosen path into the To box."));
+    u.fromLabel->setBuddy(u.fromPathBox);
+    u.toLabel->setBuddy(u.toPathBox);
+    u.chosenPathLabel->setBuddy(u.chosenPathBox);
 
-    chainTabOrder({u.Text1, u.Drive1, u.Dir1, u.Check1, u.Text2, u.Text3, u.Check2, u.Check3, u.BCHCButton1,
-                   u.BCHCButton2, u.BCHCButton3, u.BCHCButton4, u.BCHCButton5});
+    chainTabOrder({u.chosenPathBox, u.driveList, u.folderList, u.clearDestinationBox, u.toPathBox,
+                   u.fromPathBox, u.copyFlaggedBox, u.copyUnflaggedBox, u.startCopyButton,
+                   u.setFromPathButton, u.setToPathButton, u.makeFolderButton, u.cancelButton});
 }
 
 // A line parts the options from the path choosing, and arrows lead from the chosen path
@@ -144,14 +146,14 @@ void CopyWindow::connectHandlers()
     auto on = [this, &m, &u](QPushButton* b, void (*handler)(MainContext&, CopyControls&)) {
         connect(b, &QPushButton::clicked, this, [&m, &u, handler] { handler(m, u); });
     };
-    on(u.BCHCButton1, &StartCopy);
-    on(u.BCHCButton2, &SetFromPath);
-    on(u.BCHCButton3, &SetToPath);
-    on(u.BCHCButton4, &MakeFolder);
-    on(u.BCHCButton5, &CancelCopy);
-    connect(u.Drive1, &DriveList::driveChanged, this, [&m, &u] { copyDriveChanged(m, u); });
-    connect(u.Dir1, &FolderList::pathChanged, this, [&m, &u] { copyFolderChanged(m, u); });
-    connect(u.Dir1, &FolderList::openFailed, this, [&m, &u](int number, const QString& description) {
+    on(u.startCopyButton, &StartCopy);
+    on(u.setFromPathButton, &SetFromPath);
+    on(u.setToPathButton, &SetToPath);
+    on(u.makeFolderButton, &MakeFolder);
+    on(u.cancelButton, &CancelCopy);
+    connect(u.driveList, &DriveList::driveChanged, this, [&m, &u] { copyDriveChanged(m, u); });
+    connect(u.folderList, &FolderList::pathChanged, this, [&m, &u] { copyFolderChanged(m, u); });
+    connect(u.folderList, &FolderList::openFailed, this, [&m, &u](int number, const QString& description) {
         copyFolderFailed(m, u, RunError(number, description));
     });
 }

@@ -16,24 +16,24 @@ struct MainContext;
 // The named controls of the copy window.
 struct CopyControls
 {
-    SecondaryWindow* Form3 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QCheckBox* Check1 = nullptr; // clear the destination first
-    QCheckBox* Check2 = nullptr; // copy flagged records
-    QCheckBox* Check3 = nullptr; // copy unflagged records
-    LineBox* Text1 = nullptr;    // the chosen path
-    LineBox* Text2 = nullptr;    // To
-    LineBox* Text3 = nullptr;    // From
-    DriveList* Drive1 = nullptr;
-    FolderList* Dir1 = nullptr;
-    QPushButton* BCHCButton1 = nullptr; // Start Copy
-    QPushButton* BCHCButton2 = nullptr; // <-Set Path (From)
-    QPushButton* BCHCButton3 = nullptr; // <-Set Path (To)
-    QPushButton* BCHCButton4 = nullptr; // Make Folder
-    QPushButton* BCHCButton5 = nullptr; // Cancel/Go back to main program
+    SecondaryWindow* copyWindow = nullptr;
+    QLabel* chosenPathLabel = nullptr;
+    QLabel* fromLabel = nullptr;
+    QLabel* toLabel = nullptr;
+    QLabel* titleLabel = nullptr;
+    QCheckBox* clearDestinationBox = nullptr;
+    QCheckBox* copyFlaggedBox = nullptr;
+    QCheckBox* copyUnflaggedBox = nullptr;
+    LineBox* chosenPathBox = nullptr;
+    LineBox* toPathBox = nullptr;
+    LineBox* fromPathBox = nullptr;
+    DriveList* driveList = nullptr;
+    FolderList* folderList = nullptr;
+    QPushButton* startCopyButton = nullptr;
+    QPushButton* setFromPathButton = nullptr;
+    QPushButton* setToPathButton = nullptr;
+    QPushButton* makeFolderButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 };
 
 // The copy window (Form3): the user picks the From and To folders and the options and

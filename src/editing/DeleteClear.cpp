@@ -15,32 +15,34 @@ namespace quenlark {
 
 void DeleteTopic(MainContext& m)
 {
-    runTrapped(m.app.dialogs, m.ui.Form1, [&] {
-        BusyPointer busy(m.ui.Form1);
-        const QString number = m.ui.Text5->text();
+    runTrapped(m.app.dialogs, m.ui.mainWindow, [&] {
+        BusyPointer busy(m.ui.mainWindow);
+        const QString number = m.ui.recordNumberBox->text();
         if (number.isEmpty()) {
             busy.release();
-            m.app.dialogs.message(m.ui.Form1, QStringLiteral("There is nothing to delete!"), QStringLiteral("Attention!"));
+            m.app.dialogs.message(m.ui.mainWindow, QStringLiteral("There is nothing to delete!"),
+                                  QStringLiteral("Attention!"));
             return;
         }
         // The file goes first: when it cannot be deleted, the table, the list and the
         // shown record all stay as they were.
         deleteFile(m.app.dataFolder.filePath(number));
-        m.ui.Text5->setText(QString());
-        m.ui.Text2->setText(QString());
-        m.ui.Text1->setText(QString());
+        m.ui.recordNumberBox->setText(QString());
+        m.ui.subjectBox->setText(QString());
+        m.ui.bodyBox->setText(QString());
         ReloadRecords(m);
     });
 }
 
 void ClearFields(MainContext& m)
 {
-    for (TextBox* box : std::initializer_list<TextBox*>{m.ui.Text1, m.ui.Text2, m.ui.Text3, m.ui.Text4, m.ui.Text5})
+    for (TextBox* box : std::initializer_list<TextBox*>{m.ui.bodyBox, m.ui.subjectBox, m.ui.firstTermBox,
+                                                        m.ui.secondTermBox, m.ui.recordNumberBox})
         box->setText(QString());
-    m.ui.Check1->setChecked(false);
-    m.ui.Text7->setText(QString());
+    m.ui.flagBox->setChecked(false);
+    m.ui.findTermBox->setText(QString());
     // Find below starts again from the beginning of the body.
-    m.ui.Text8->setText(QStringLiteral("0"));
+    m.ui.findPositionBox->setText(QStringLiteral("0"));
 }
 
 } // namespace quenlark

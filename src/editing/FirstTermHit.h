@@ -19,6 +19,7 @@ struct TermHit
 // Tries term 1 in the body, term 1 in the subject, term 2 in the body, term 2 in the
 // subject, in that order, ignoring letter case; an empty term is skipped. The first try
 // that finds something wins.
-TermHit findFirstTerm(const QString& body, const QString& subject, const QString& term1, const QString& term2);
+TermHit findFirstTerm(const QString& body, const QString& subject, const QString& term1,
+                      const QString& term2);
 
 } // namespace quenlark

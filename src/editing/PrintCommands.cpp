@@ -40,24 +40,24 @@ void PrintTopic(MainContext& m)
 {
     auto& u = m.ui;
     const QString title = QStringLiteral("Attention!");
-    const BodyState kept(u.Text1);
-    runTrapped(m.app.dialogs, u.Form1, [&] {
-        BusyPointer busy(u.Form1);
+    const BodyState kept(u.bodyBox);
+    runTrapped(m.app.dialogs, u.mainWindow, [&] {
+        BusyPointer busy(u.mainWindow);
         // The body box shows the lines as they are printed.
-        u.Text1->setText(wrapBody(kept.text));
-        u.Text1->repaint();
-        const QString body = u.Text1->text();
-        const QString subject = u.Text2->text();
+        u.bodyBox->setText(wrapBody(kept.text));
+        u.bodyBox->repaint();
+        const QString body = u.bodyBox->text();
+        const QString subject = u.subjectBox->text();
         if (body.isEmpty() && subject.isEmpty()) {
             busy.release();
-            m.app.dialogs.message(u.Form1, QStringLiteral("Nothing to print!"), title);
+            m.app.dialogs.message(u.mainWindow, QStringLiteral("Nothing to print!"), title);
             return;
         }
         m.app.printLines(printedLines(subject, body));
     });
-    resetPointer(u.Form1);
-    kept.restore(u.Text1);
-    m.app.dialogs.message(u.Form1, QStringLiteral("Print process complete"), title);
+    resetPointer(u.mainWindow);
+    kept.restore(u.bodyBox);
+    m.app.dialogs.message(u.mainWindow, QStringLiteral("Print process complete"), title);
 }
 
 } // namespace quenlark

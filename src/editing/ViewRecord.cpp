@@ -22,35 +22,36 @@ void showSelectedRecord(MainContext& m)
 {
     // The current entry, not the selected one: a mouse press makes the entry current
     // (and announces the choice) before it marks it selected.
-    const QListWidgetItem* chosen = m.ui.List1->currentItem();
+    const QListWidgetItem* chosen = m.ui.topicList->currentItem();
     if (!chosen)
         return;
     const QString name = fileNameOfTopic(chosen->text());
     const StoredRecord record = readRecordFile(m.app.dataFolder.filePath(name));
-    m.ui.Text2->setText(toShownText(record.subject));
-    m.ui.Text1->setText(toShownText(record.body));
-    showRecordNumber(m.ui.Text5, name);
-    m.ui.Check1->setChecked(isFlaggedName(name));
+    m.ui.subjectBox->setText(toShownText(record.subject));
+    m.ui.bodyBox->setText(toShownText(record.body));
+    showRecordNumber(m.ui.recordNumberBox, name);
+    m.ui.flagBox->setChecked(isFlaggedName(name));
 }
 
 // Selects the first search term in the shown body or subject and primes the find term
 // and position, so that "Find below->" goes on from there. The focus stays on the list.
 void highlightFirstTerm(MainContext& m)
 {
-    const TermHit hit = findFirstTerm(m.ui.Text1->text(), m.ui.Text2->text(), m.ui.Text3->text(), m.ui.Text4->text());
+    const TermHit hit = findFirstTerm(m.ui.bodyBox->text(), m.ui.subjectBox->text(),
+                                      m.ui.firstTermBox->text(), m.ui.secondTermBox->text());
     if (!hit.found())
         return;
-    TextBox* box = hit.box == TermHit::Box::Body ? static_cast<TextBox*>(m.ui.Text1) : m.ui.Text2;
+    TextBox* box = hit.box == TermHit::Box::Body ? static_cast<TextBox*>(m.ui.bodyBox) : m.ui.subjectBox;
     box->setSelection(hit.position - 1, int(hit.term.size()));
-    m.ui.Text7->setText(hit.term);
-    m.ui.Text8->setText(QString::number(hit.position));
+    m.ui.findTermBox->setText(hit.term);
+    m.ui.findPositionBox->setText(QString::number(hit.position));
 }
 
 } // namespace
 
 void ViewRecord(MainContext& m)
 {
-    runTrapped(m.app.dialogs, m.ui.Form1, [&] { showSelectedRecord(m); });
+    runTrapped(m.app.dialogs, m.ui.mainWindow, [&] { showSelectedRecord(m); });
     // Also after a failed read: the boxes still hold the previous record.
     highlightFirstTerm(m);
 }

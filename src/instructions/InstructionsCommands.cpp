@@ -7,9 +7,10 @@ namespace quenlark {
 
 void openInstructions(MainContext& m)
 {
-    auto* window = m.ui.Form1->findChild<InstructionsWindow*>(QStringLiteral("Form2"), Qt::FindDirectChildrenOnly);
+    auto* window =
+        m.ui.mainWindow->findChild<InstructionsWindow*>(QStringLiteral("Form2"), Qt::FindDirectChildrenOnly);
     if (!window)
-        window = new InstructionsWindow(m.ui.Form1);
+        window = new InstructionsWindow(m.ui.mainWindow);
     window->showInFront();
 }
 

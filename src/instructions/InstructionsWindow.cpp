@@ -16,7 +16,8 @@ constexpr int kClientWidth = 8010;
 constexpr int kClientHeight = 6060;
 } // namespace
 
-InstructionsWindow::InstructionsWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window), m_mainWindow(mainWindow)
+InstructionsWindow::InstructionsWindow(QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Window), m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Quenlark Information Manager 5.0 Instructions"));
@@ -29,8 +30,8 @@ InstructionsWindow::InstructionsWindow(QWidget* mainWindow) : QWidget(mainWindow
     m_text = new MultiLineBox(this);
     m_text->setObjectName(QStringLiteral("Text1"));
     m_text->setAccessibleName(QStringLiteral("Instructions"));
-    m_text->setAccessibleDescription(
-        QStringLiteral("How the program is used and what each version added. Read-only; the text can be selected and copied."));
+    m_text->setAccessibleDescription(QStringLiteral("How the program is used and what each version added. "
+                                                    "Read-only; the text can be selected and copied."));
     m_text->setReadOnly(true);
     // Read-only boxes select by mouse alone; the keyboard should select and copy too.
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -47,7 +48,8 @@ InstructionsWindow::InstructionsWindow(QWidget* mainWindow) : QWidget(mainWindow
     m_exit = new QPushButton(QStringLiteral("Exit Instructions"), this);
     m_exit->setObjectName(QStringLiteral("BCHCButton1"));
     m_exit->setAccessibleName(m_exit->text());
-    m_exit->setAccessibleDescription(QStringLiteral("Put the instructions away and go back to the main window."));
+    m_exit->setAccessibleDescription(
+        QStringLiteral("Put the instructions away and go back to the main window."));
     m_exit->setFont(comicFont());
     m_exit->setAutoDefault(false);
     placeAt(m_exit, 2520, 5520, 2895, 495);

@@ -14,8 +14,8 @@ DataLocationFile::DataLocationFile(QString filePath) : m_filePath(std::move(file
 
 QString DataLocationFile::defaultFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-           + QStringLiteral("/quenlark_data_location.dat");
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/quenlark_data_location.dat");
 }
 
 bool DataLocationFile::exists() const

@@ -15,13 +15,13 @@ struct MainContext;
 // The named controls of the data location window.
 struct LocationControls
 {
-    SecondaryWindow* Form4 = nullptr;
-    QLabel* Label1 = nullptr;
-    LineBox* Text1 = nullptr; // the chosen path
-    DriveList* Drive1 = nullptr;
-    FolderList* Dir1 = nullptr;
-    QPushButton* BCHCButton1 = nullptr; // Cancel
-    QPushButton* BCHCButton2 = nullptr; // Accept Location
+    SecondaryWindow* locationWindow = nullptr;
+    QLabel* chosenPathLabel = nullptr;
+    LineBox* chosenPathBox = nullptr;
+    DriveList* driveList = nullptr;
+    FolderList* folderList = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* acceptLocationButton = nullptr;
 };
 
 // The data location window (Form4): the user picks the folder that holds the record

@@ -19,7 +19,7 @@ namespace {
 // are shown in this window's own form.
 void showListError(MainContext& m, LocationControls& c, const RunError& error)
 {
-    m.app.dialogs.message(c.Form4,
+    m.app.dialogs.message(c.locationWindow,
                           QStringLiteral("Error ") + QString::number(error.number()) + QStringLiteral(" : ") +
                               error.description(),
                           QStringLiteral("Error!"));
@@ -38,11 +38,11 @@ template <typename Body> void trapListError(MainContext& m, LocationControls& c,
 
 void openDataLocation(MainContext& m)
 {
-    auto* window = SecondaryWindow::find<DataLocationWindow>(m.ui.Form1, "Form4");
+    auto* window = SecondaryWindow::find<DataLocationWindow>(m.ui.mainWindow, "Form4");
     const bool first = !window;
     if (first)
         window = new DataLocationWindow(m);
-    m.ui.Form1->hide();
+    m.ui.mainWindow->hide();
     window->show();
     if (first)
         loadDataLocation(m, window->controls());
@@ -50,20 +50,20 @@ void openDataLocation(MainContext& m)
 
 void loadDataLocation(MainContext& m, LocationControls& c)
 {
-    applySkin(c.Form4);
+    applySkin(c.locationWindow);
     // The lists start on the data folder, so the window normally opens on it.
-    trapListError(m, c, [&] { c.Dir1->setPath(m.app.dataFolder.path()); });
+    trapListError(m, c, [&] { c.folderList->setPath(m.app.dataFolder.path()); });
 }
 
 void locationDriveChanged(MainContext& m, LocationControls& c)
 {
-    trapListError(m, c, [&] { c.Dir1->setPath(c.Drive1->currentFolder()); });
+    trapListError(m, c, [&] { c.folderList->setPath(c.driveList->currentFolder()); });
 }
 
 void locationFolderChanged(MainContext&, LocationControls& c)
 {
-    c.Drive1->followFolder(c.Dir1->path());
-    c.Text1->setText(DataFolder::withTrailingSeparator(c.Dir1->path()));
+    c.driveList->followFolder(c.folderList->path());
+    c.chosenPathBox->setText(DataFolder::withTrailingSeparator(c.folderList->path()));
 }
 
 void locationFolderFailed(MainContext& m, LocationControls& c, const RunError& error)
@@ -73,30 +73,32 @@ void locationFolderFailed(MainContext& m, LocationControls& c, const RunError& e
 
 void CancelLocation(MainContext&, LocationControls& c)
 {
-    c.Form4->backToMain();
+    c.locationWindow->backToMain();
 }
 
 void AcceptLocation(MainContext& m, LocationControls& c)
 {
-    const QString chosen = c.Text1->text();
+    const QString chosen = c.chosenPathBox->text();
     if (chosen.contains(u'"')) {
-        m.app.dialogs.message(c.Form4, QStringLiteral("Directories with quotation marks not allowed!"),
+        m.app.dialogs.message(c.locationWindow,
+                              QStringLiteral("Directories with quotation marks not allowed!"),
                               QStringLiteral("Attention"));
         return;
     }
-    runTrapped(m.app.dialogs, c.Form4, [&] {
+    runTrapped(m.app.dialogs, c.locationWindow, [&] {
         // All or nothing: the folder is checked and the location file written before the
         // running program switches to the folder, so a failure changes nothing.
         DataFolder switched = m.app.dataFolder;
         switched.makeCurrent(chosen);
         m.app.locationFile.writeFolderPath(chosen);
         m.app.dataFolder = switched;
-        m.ui.Text6->setText(chosen);
+        m.ui.dataFolderBox->setText(chosen);
         m.app.dialogs.beep();
         m.app.dialogs.message(
-            c.Form4, QStringLiteral("Location saved! - Click OK.  Next, exit the program and re-enter it."),
+            c.locationWindow,
+            QStringLiteral("Location saved! - Click OK.  Next, exit the program and re-enter it."),
             QStringLiteral("Attention!"));
-        c.Form4->backToMain();
+        c.locationWindow->backToMain();
     });
 }
 

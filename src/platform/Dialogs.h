@@ -22,7 +22,8 @@ public:
     // A question with Yes and No buttons, Yes the default. True for Yes.
     virtual bool question(QWidget* owner, const QString& text, const QString& title) = 0;
     // An input box; Cancel counts as an empty answer.
-    virtual QString input(QWidget* owner, const QString& prompt, const QString& title, Echo echo = Echo::Normal) = 0;
+    virtual QString input(QWidget* owner, const QString& prompt, const QString& title,
+                          Echo echo = Echo::Normal) = 0;
     virtual void beep() = 0;
 };
 

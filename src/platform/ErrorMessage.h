@@ -15,8 +15,7 @@ void showErrorMessage(Dialogs& dialogs, QWidget* owner, const RunError& error);
 // Runs a command handler's body under its error trap: on a RunError the window's
 // pointer goes back to the default and the ErrorMessage is shown. Returns false when
 // the body failed.
-template <typename Body>
-bool runTrapped(Dialogs& dialogs, QWidget* owner, Body&& body);
+template <typename Body> bool runTrapped(Dialogs& dialogs, QWidget* owner, Body&& body);
 
 void resetPointer(QWidget* window);
 
@@ -26,8 +25,7 @@ void resetPointer(QWidget* window);
 
 namespace quenlark {
 
-template <typename Body>
-bool runTrapped(Dialogs& dialogs, QWidget* owner, Body&& body)
+template <typename Body> bool runTrapped(Dialogs& dialogs, QWidget* owner, Body&& body)
 {
     try {
         body();

@@ -4,7 +4,9 @@
 
 namespace quenlark {
 
-FieldReader::FieldReader(QString text, QString source) : m_text(std::move(text)), m_source(std::move(source)) {}
+FieldReader::FieldReader(QString text, QString source) : m_text(std::move(text)), m_source(std::move(source))
+{
+}
 
 bool FieldReader::atEnd() const
 {

@@ -15,7 +15,8 @@ QByteArray readWholeFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         const QFileInfo info(path);
         if (!info.exists())
-            throw info.absoluteDir().exists() ? RunError::fileNotFound(path) : RunError::pathNotFound(info.absolutePath());
+            throw info.absoluteDir().exists() ? RunError::fileNotFound(path)
+                                              : RunError::pathNotFound(info.absolutePath());
         throw RunError::fromFile(file, path, RunError::Access::Read);
     }
     QByteArray bytes = file.readAll();
@@ -45,7 +46,8 @@ void deleteFile(const QString& path)
         return;
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        throw info.absoluteDir().exists() ? RunError::fileNotFound(path) : RunError::pathNotFound(info.absolutePath());
+        throw info.absoluteDir().exists() ? RunError::fileNotFound(path)
+                                          : RunError::pathNotFound(info.absolutePath());
     throw RunError::fromFile(file, path, RunError::Access::Delete);
 }
 

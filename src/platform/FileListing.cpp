@@ -39,8 +39,7 @@ bool FilePattern::matches(const QString& fileName) const
 
 namespace {
 
-template <typename Visit>
-void visitFiles(const QString& folder, const FilePattern& pattern, Visit visit)
+template <typename Visit> void visitFiles(const QString& folder, const FilePattern& pattern, Visit visit)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         throw RunError::pathNotFound(folder);

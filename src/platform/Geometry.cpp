@@ -69,7 +69,8 @@ void ProportionalResizer::apply()
     const double sy = double(m_window->height()) / m_design.height();
     for (auto it = m_designRects.cbegin(); it != m_designRects.cend(); ++it) {
         const QRect r = it.value();
-        it.key()->setGeometry(qRound(r.x() * sx), qRound(r.y() * sy), qRound(r.width() * sx), qRound(r.height() * sy));
+        it.key()->setGeometry(qRound(r.x() * sx), qRound(r.y() * sy), qRound(r.width() * sx),
+                              qRound(r.height() * sy));
     }
 }
 

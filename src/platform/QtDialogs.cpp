@@ -28,7 +28,8 @@ void QtDialogs::message(QWidget* owner, const QString& text, const QString& titl
 
 bool QtDialogs::question(QWidget* owner, const QString& text, const QString& title)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, visibleOwner(owner));
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                    visibleOwner(owner));
     box.setDefaultButton(QMessageBox::Yes);
     box.setAccessibleName(title);
     box.setAccessibleDescription(text);

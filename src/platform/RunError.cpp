@@ -57,15 +57,16 @@ RunError RunError::fromFile(const QFileDevice& file, const QString& name, Access
             return fileNotFound(name);
         if (info.exists() && access == Access::Read && !info.isReadable())
             return permissionDenied(name);
-        return RunError(PathFileAccessError, QStringLiteral("Cannot open ") + shown(name) + QStringLiteral(": ")
-                                                 + file.errorString());
+        return RunError(PathFileAccessError, QStringLiteral("Cannot open ") + shown(name) +
+                                                 QStringLiteral(": ") + file.errorString());
     case QFileDevice::PermissionsError:
         return permissionDenied(name);
     case QFileDevice::ResourceError:
         return RunError(61, QStringLiteral("Disk full: ") + shown(name));
     default:
-        return RunError(PathFileAccessError, QStringLiteral("Path/File access error: ") + shown(name) + QStringLiteral(" (")
-                                                 + file.errorString() + QStringLiteral(")"));
+        return RunError(PathFileAccessError, QStringLiteral("Path/File access error: ") + shown(name) +
+                                                 QStringLiteral(" (") + file.errorString() +
+                                                 QStringLiteral(")"));
     }
 }
 

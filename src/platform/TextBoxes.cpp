@@ -75,8 +75,8 @@ void LineBox::limitUserEdit(const QString& edited)
     while (head < old.size() && head < edited.size() && old[head] == edited[head])
         ++head;
     qsizetype tail = 0;
-    while (tail < old.size() - head && tail < edited.size() - head
-           && old[old.size() - 1 - tail] == edited[edited.size() - 1 - tail])
+    while (tail < old.size() - head && tail < edited.size() - head &&
+           old[old.size() - 1 - tail] == edited[edited.size() - 1 - tail])
         ++tail;
     const qsizetype inserted = edited.size() - head - tail;
     const qsizetype room = qMax<qsizetype>(0, m_maxLength - (edited.size() - inserted));

@@ -22,11 +22,11 @@ QString askNewPassword(MainContext& m)
 {
     Dialogs& d = m.app.dialogs;
     for (;;) {
-        QString first = d.input(m.ui.Form1, QStringLiteral("Please enter a password to use:"),
+        QString first = d.input(m.ui.mainWindow, QStringLiteral("Please enter a password to use:"),
                                 QStringLiteral("We need a password..."), Dialogs::Echo::Masked);
         if (first.isEmpty())
             return QString();
-        QString second = d.input(m.ui.Form1, QStringLiteral("Please confirm your password:"),
+        QString second = d.input(m.ui.mainWindow, QStringLiteral("Please confirm your password:"),
                                  QStringLiteral("Please confirm password..."), Dialogs::Echo::Masked);
         if (second.isEmpty()) {
             wipeText(first);
@@ -38,10 +38,10 @@ QString askNewPassword(MainContext& m)
             return first;
         wipeText(first);
         if (!same) {
-            d.message(m.ui.Form1, QStringLiteral("The passwords do not match.  Please try again..."),
+            d.message(m.ui.mainWindow, QStringLiteral("The passwords do not match.  Please try again..."),
                       QStringLiteral("Attention"));
         } else {
-            d.message(m.ui.Form1,
+            d.message(m.ui.mainWindow,
                       QStringLiteral(
                           "Quotation marks are not allowed in a password.  Please enter a new password."),
                       QStringLiteral("Attention."));
@@ -55,27 +55,27 @@ void EncryptAndExit(MainContext& m)
 {
     QString password = askNewPassword(m);
     if (password.isEmpty()) {
-        m.app.dialogs.message(m.ui.Form1,
+        m.app.dialogs.message(m.ui.mainWindow,
                               QStringLiteral("The data files were not encrypted....program ending...."),
                               kAttention);
         m.app.endProgram();
         return;
     }
-    const bool done = runTrapped(m.app.dialogs, m.ui.Form1, [&] {
-        BusyPointer busy(m.ui.Form1);
-        ProgressCounter progress(m.ui.BCHCProgress1);
+    const bool done = runTrapped(m.app.dialogs, m.ui.mainWindow, [&] {
+        BusyPointer busy(m.ui.mainWindow);
+        ProgressCounter progress(m.ui.progressBar);
         encryptRecordFiles(m.app.dataFolder.path(), password, [&progress] { progress.step(); });
     });
     wipeText(password);
     if (!done) {
         // The program stays open so the user can act; the topic list shows what is
         // still plain.
-        m.ui.BCHCProgress1->setPosition(0);
-        runTrapped(m.app.dialogs, m.ui.Form1, [&] { ReloadRecords(m); });
+        m.ui.progressBar->setPosition(0);
+        runTrapped(m.app.dialogs, m.ui.mainWindow, [&] { ReloadRecords(m); });
         return;
     }
     m.app.dialogs.message(
-        m.ui.Form1,
+        m.ui.mainWindow,
         QStringLiteral("The encryption process is now complete!  The program will now exit.  Click OK."),
         kAttention);
     m.app.endProgram();
@@ -88,10 +88,10 @@ QString DecryptAtStart(MainContext& m, const QString& folderPath, const std::fun
     removeStaleScratchFile(folder);
     if (!anyEncryptedFile(folder))
         return QString();
-    const QString answer = m.app.dialogs.input(m.ui.Form1, QStringLiteral("Please enter your password:"),
+    const QString answer = m.app.dialogs.input(m.ui.mainWindow, QStringLiteral("Please enter your password:"),
                                                QStringLiteral("Password needed."), Dialogs::Echo::Masked);
     if (answer.isEmpty()) {
-        m.app.dialogs.message(m.ui.Form1,
+        m.app.dialogs.message(m.ui.mainWindow,
                               QStringLiteral("No password was entered.  The encrypted files will NOT be "
                                              "decrypted.  Click OK and then wait."),
                               kAttention);

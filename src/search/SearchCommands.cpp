@@ -31,7 +31,7 @@ const QString kAttention = QStringLiteral("Attention!");
 class ResultList
 {
 public:
-    explicit ResultList(MainContext& m) : m_progress(m.ui.BCHCProgress1), m_batch(m.ui.List1) {}
+    explicit ResultList(MainContext& m) : m_progress(m.ui.progressBar), m_batch(m.ui.topicList) {}
     void visit(bool listed, const QString& storedSubject, const QString& fileName)
     {
         m_progress.step();
@@ -50,21 +50,21 @@ template <typename Scan>
 void runSearch(MainContext& m, const QString& first, const QString& second, Scan scan)
 {
     if (first.isEmpty() && second.isEmpty()) {
-        m.app.dialogs.message(m.ui.Form1, QStringLiteral("Please specify something to search for."),
+        m.app.dialogs.message(m.ui.mainWindow, QStringLiteral("Please specify something to search for."),
                               kAttention);
     } else {
-        runTrapped(m.app.dialogs, m.ui.Form1, [&] {
-            const SearchRule rule(first, second, m.ui.Option1->isChecked());
-            BusyPointer busy(m.ui.Form1);
-            m.ui.List1->clearTopics();
+        runTrapped(m.app.dialogs, m.ui.mainWindow, [&] {
+            const SearchRule rule(first, second, m.ui.andOption->isChecked());
+            BusyPointer busy(m.ui.mainWindow);
+            m.ui.topicList->clearTopics();
             if (!anyFileMatches(m.app.dataFolder.path(), FilePattern::records()))
                 return;
             ResultList results(m);
             scan(rule, results);
         });
     }
-    resetPointer(m.ui.Form1);
-    m.ui.BCHCProgress1->setPosition(0);
+    resetPointer(m.ui.mainWindow);
+    m.ui.progressBar->setPosition(0);
 }
 
 // The table's folded copy, kept beside the window for as long as it lives.
@@ -81,32 +81,33 @@ public:
 SearchIndex& searchIndexOf(MainContext& m)
 {
     auto* holder = dynamic_cast<SearchIndexHolder*>(
-        m.ui.Form1->findChild<QObject*>(QStringLiteral("searchIndex"), Qt::FindDirectChildrenOnly));
+        m.ui.mainWindow->findChild<QObject*>(QStringLiteral("searchIndex"), Qt::FindDirectChildrenOnly));
     if (!holder)
-        holder = new SearchIndexHolder(m.ui.Form1);
+        holder = new SearchIndexHolder(m.ui.mainWindow);
     return holder->index;
 }
 
 MultiLineBox* boxOf(MainContext& m, SearchBox box)
 {
-    return box == SearchBox::First ? m.ui.Text3 : m.ui.Text4;
+    return box == SearchBox::First ? m.ui.firstTermBox : m.ui.secondTermBox;
 }
 
 } // namespace
 
 void SearchRecords(MainContext& m)
 {
-    runSearch(m, m.ui.Text3->text(), m.ui.Text4->text(), [&](const SearchRule& rule, ResultList& results) {
-        const RecordTable& table = m.app.table;
-        SearchIndex& index = searchIndexOf(m);
-        index.update(table);
-        const std::vector<char> listed = index.listedRows(rule);
-        // Row 0 is visited even in an empty table (it can match nothing there).
-        const int rows = qMax(1, table.count());
-        for (int row = 0; row < rows; ++row)
-            results.visit(row < int(listed.size()) && listed[std::size_t(row)], table.subject(row),
-                          table.fileName(row));
-    });
+    runSearch(m, m.ui.firstTermBox->text(), m.ui.secondTermBox->text(),
+              [&](const SearchRule& rule, ResultList& results) {
+                  const RecordTable& table = m.app.table;
+                  SearchIndex& index = searchIndexOf(m);
+                  index.update(table);
+                  const std::vector<char> listed = index.listedRows(rule);
+                  // Row 0 is visited even in an empty table (it can match nothing there).
+                  const int rows = qMax(1, table.count());
+                  for (int row = 0; row < rows; ++row)
+                      results.visit(row < int(listed.size()) && listed[std::size_t(row)], table.subject(row),
+                                    table.fileName(row));
+              });
 }
 
 void SearchRecordFiles(MainContext& m, const QString& first, const QString& second)
@@ -168,7 +169,7 @@ protected:
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key != Qt::Key_Return && key != Qt::Key_Enter)
             return false;
-        searchFromBox(m_context, watched == m_context.ui.Text3 ? SearchBox::First : SearchBox::Second);
+        searchFromBox(m_context, watched == m_context.ui.firstTermBox ? SearchBox::First : SearchBox::Second);
         return true;
     }
 
@@ -183,25 +184,25 @@ void searchBoxChanged(MainContext& m, SearchBox which)
     if (boxOf(m, which)->text().contains(QStringLiteral("\r\n")))
         searchFromBox(m, which);
     // Every change ends with the default pointer and an empty progress bar.
-    resetPointer(m.ui.Form1);
-    m.ui.BCHCProgress1->setPosition(0);
+    resetPointer(m.ui.mainWindow);
+    m.ui.progressBar->setPosition(0);
 }
 
 void installSearchBoxEnterKey(MainContext& m)
 {
-    auto* filter = new EnterKeySearch(m, m.ui.Form1);
-    m.ui.Text3->installEventFilter(filter);
-    m.ui.Text4->installEventFilter(filter);
+    auto* filter = new EnterKeySearch(m, m.ui.mainWindow);
+    m.ui.firstTermBox->installEventFilter(filter);
+    m.ui.secondTermBox->installEventFilter(filter);
 }
 
 void FindBelow(MainContext& m)
 {
-    const int position = readFindPosition(m.ui.Text8->text());
-    const QString body = m.ui.Text1->text();
-    const QString term = m.ui.Text7->text();
+    const int position = readFindPosition(m.ui.findPositionBox->text());
+    const QString body = m.ui.bodyBox->text();
+    const QString term = m.ui.findTermBox->text();
     if (term.isEmpty() || body.isEmpty()) {
         m.app.dialogs.message(
-            m.ui.Form1,
+            m.ui.mainWindow,
             QStringLiteral("Please make certain you have typed something to search for and that text "
                            "appears below to search through."),
             kAttention);
@@ -211,10 +212,10 @@ void FindBelow(MainContext& m)
     // start of the previous one.
     const int found = position < body.size() ? findIgnoringCase(body, term, position + 1) : 0;
     if (found > 0) {
-        m.ui.Text1->setSelection(found - 1, int(term.size()));
-        m.ui.Text8->setText(QString::number(found));
+        m.ui.bodyBox->setSelection(found - 1, int(term.size()));
+        m.ui.findPositionBox->setText(QString::number(found));
     } else {
-        m.ui.Text8->setText(QStringLiteral("0"));
+        m.ui.findPositionBox->setText(QStringLiteral("0"));
         m.app.dialogs.beep();
     }
 }

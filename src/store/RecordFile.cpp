@@ -22,7 +22,8 @@ QString toShownText(QString stored)
 
 QByteArray storedRecordBytes(const StoredRecord& record)
 {
-    const QString text = u'"' + record.subject + QStringLiteral("\"\r\n\"") + record.body + QStringLiteral("\"\r\n");
+    const QString text =
+        u'"' + record.subject + QStringLiteral("\"\r\n\"") + record.body + QStringLiteral("\"\r\n");
     return encode8Bit(text);
 }
 
@@ -59,8 +60,8 @@ QString recordNumberAt(const QDateTime& moment, QChar flag)
 {
     const QString date = moment.toString(QStringLiteral("MM-dd-yyyy"));
     const QString time = moment.toString(QStringLiteral("HH:mm:ss"));
-    return date.mid(0, 2) + date.mid(3, 2) + time.mid(0, 2) + time.mid(3, 2) + date.right(1) + time.right(2)
-           + QStringLiteral(".AC") + flag;
+    return date.mid(0, 2) + date.mid(3, 2) + time.mid(0, 2) + time.mid(3, 2) + date.right(1) + time.right(2) +
+           QStringLiteral(".AC") + flag;
 }
 
 static bool recordNameTaken(const DataFolder& folder, const QString& name)

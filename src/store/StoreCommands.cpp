@@ -16,7 +16,7 @@ namespace {
 // The topic list filled again from the table alone.
 void listWholeTable(MainContext& m)
 {
-    TopicListBox* list = m.ui.List1;
+    TopicListBox* list = m.ui.topicList;
     list->clearTopics();
     {
         TopicBatch batch(list);
@@ -31,7 +31,7 @@ void listWholeTable(MainContext& m)
 
 void ReloadRecords(MainContext& m)
 {
-    TopicListBox* list = m.ui.List1;
+    TopicListBox* list = m.ui.topicList;
     RecordTable& table = m.app.table;
     // Only the files that changed since they were read are read again; the table and
     // the list end exactly as a full reading would leave them.
@@ -53,21 +53,21 @@ void ReloadRecords(MainContext& m)
 
 void ShowAll(MainContext& m)
 {
-    runTrapped(m.app.dialogs, m.ui.Form1, [&] {
-        BusyPointer busy(m.ui.Form1);
-        m.ui.List1->clearTopics();
-        ProgressCounter progress(m.ui.BCHCProgress1);
+    runTrapped(m.app.dialogs, m.ui.mainWindow, [&] {
+        BusyPointer busy(m.ui.mainWindow);
+        m.ui.topicList->clearTopics();
+        ProgressCounter progress(m.ui.progressBar);
         {
-            TopicBatch batch(m.ui.List1);
+            TopicBatch batch(m.ui.topicList);
             const RecordTable& table = m.app.table;
             for (int row = 0; row < RecordTable::Capacity && !table.fileName(row).isEmpty(); ++row) {
                 progress.step();
                 batch.append(TopicLine(table.subject(row), table.fileName(row)));
             }
         }
-        m.ui.List1->setWholeTableShown(m.app.table.generation());
+        m.ui.topicList->setWholeTableShown(m.app.table.generation());
     });
-    m.ui.BCHCProgress1->setPosition(0);
+    m.ui.progressBar->setPosition(0);
 }
 
 } // namespace quenlark

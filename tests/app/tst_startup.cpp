@@ -19,10 +19,12 @@ using namespace quenlark::test;
 
 namespace {
 
-const QString kWelcome = QStringLiteral("Welcome to the Quenlark Information Manager!  Click OK to load your data.");
-const QString kReminder = QStringLiteral(
-    "It is important you set a location for your data at the bottom of the next screen - click OK and then the Data "
-    "Location button now to define this location - the location of this program is an OK location to use if you wish.");
+const QString kWelcome =
+    QStringLiteral("Welcome to the Quenlark Information Manager!  Click OK to load your data.");
+const QString kReminder = QStringLiteral("It is important you set a location for your data at the bottom of "
+                                         "the next screen - click OK and then the Data "
+                                         "Location button now to define this location - the location of this "
+                                         "program is an OK location to use if you wish.");
 
 QString topic(const QString& subject, const QString& name)
 {
@@ -59,19 +61,21 @@ void TestStartup::firstStartWithoutLocationFile()
     MainWindowFixture f;
     QStringList splashAtDialog;
     f.dialogs.onShow = [&](const ScriptedDialogs::Shown& s) {
-        splashAtDialog << (splashVisible() ? QStringLiteral("splash") : QStringLiteral("none")) + u':' + s.title;
+        splashAtDialog << (splashVisible() ? QStringLiteral("splash") : QStringLiteral("none")) + u':' +
+                              s.title;
     };
     f.start();
-    QCOMPARE(f.dialogs.log(),
-             (QStringList{QStringLiteral("Welcome! | ") + kWelcome, QStringLiteral("Attention! | ") + kReminder}));
+    QCOMPARE(f.dialogs.log(), (QStringList{QStringLiteral("Welcome! | ") + kWelcome,
+                                           QStringLiteral("Attention! | ") + kReminder}));
     // The splash window stands behind the welcome message and is gone before the reminder.
-    QCOMPARE(splashAtDialog, (QStringList{QStringLiteral("splash:Welcome!"), QStringLiteral("none:Attention!")}));
+    QCOMPARE(splashAtDialog,
+             (QStringList{QStringLiteral("splash:Welcome!"), QStringLiteral("none:Attention!")}));
     QVERIFY(!splashVisible());
-    QCOMPARE(f.ui().List1->count(), 0);
-    QVERIFY(f.ui().Text6->text().isEmpty());
-    QVERIFY(f.ui().Option1->isChecked());
+    QCOMPARE(f.ui().topicList->count(), 0);
+    QVERIFY(f.ui().dataFolderBox->text().isEmpty());
+    QVERIFY(f.ui().andOption->isChecked());
     QCOMPARE(f.dataFolder.path(), f.dataPath());
-    QCOMPARE(f.ui().Form1->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(f.ui().mainWindow->cursor().shape(), Qt::ArrowCursor);
 }
 
 void TestStartup::folderWithRecordsIsListedSorted()
@@ -85,10 +89,11 @@ void TestStartup::folderWithRecordsIsListedSorted()
     f.writeLocation(f.dataPath());
     f.start();
     QCOMPARE(f.dialogs.log(), QStringList{QStringLiteral("Welcome! | ") + kWelcome});
-    QCOMPARE(f.ui().List1->topics(), (QStringList{topic(QStringLiteral("Apple \"pie\""), QStringLiteral("09132301856.ACP")),
-                                                  topic(QStringLiteral("banana"), QStringLiteral("09132301855.ACC")),
-                                                  topic(QStringLiteral("cherry"), QStringLiteral("09132301857.acc"))}));
-    QCOMPARE(f.ui().Text6->text(), f.dataPath());
+    QCOMPARE(f.ui().topicList->topics(),
+             (QStringList{topic(QStringLiteral("Apple \"pie\""), QStringLiteral("09132301856.ACP")),
+                          topic(QStringLiteral("banana"), QStringLiteral("09132301855.ACC")),
+                          topic(QStringLiteral("cherry"), QStringLiteral("09132301857.acc"))}));
+    QCOMPARE(f.ui().dataFolderBox->text(), f.dataPath());
     QCOMPARE(f.table.count(), 3);
     bool tildesKept = false;
     for (int row = 0; row < 3; ++row)
@@ -105,11 +110,12 @@ void TestStartup::locationFileNamingAMissingFolder()
     f.start();
     QCOMPARE(f.dialogs.shown().size(), 1);
     QCOMPARE(f.dialogs.shown()[0].title, QStringLiteral("Attention!"));
-    QVERIFY2(f.dialogs.shown()[0].text.startsWith(QStringLiteral("Error : 76 - ")), qPrintable(f.dialogs.shown()[0].text));
-    QCOMPARE(f.ui().List1->count(), 0);
-    QCOMPARE(f.ui().Text6->text(), missing);
+    QVERIFY2(f.dialogs.shown()[0].text.startsWith(QStringLiteral("Error : 76 - ")),
+             qPrintable(f.dialogs.shown()[0].text));
+    QCOMPARE(f.ui().topicList->count(), 0);
+    QCOMPARE(f.ui().dataFolderBox->text(), missing);
     QVERIFY(!splashVisible());
-    QCOMPARE(f.ui().Form1->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(f.ui().mainWindow->cursor().shape(), Qt::ArrowCursor);
 }
 
 void TestStartup::unquotedLocationIsReadToTheComma()
@@ -121,8 +127,8 @@ void TestStartup::unquotedLocationIsReadToTheComma()
     loc.close();
     f.writeRecord(QStringLiteral("09132301855.ACC"), QStringLiteral("here"), QStringLiteral("b"));
     f.start();
-    QCOMPARE(f.ui().Text6->text(), f.dataPath());
-    QCOMPARE(f.ui().List1->count(), 1);
+    QCOMPARE(f.ui().dataFolderBox->text(), f.dataPath());
+    QCOMPARE(f.ui().topicList->count(), 1);
 }
 
 void TestStartup::badRecordFileEndsTheReading()
@@ -133,39 +139,42 @@ void TestStartup::badRecordFileEndsTheReading()
     f.start();
     QCOMPARE(f.dialogs.messages().size(), 2);
     QCOMPARE(f.dialogs.messages()[0], kWelcome);
-    QVERIFY2(f.dialogs.messages()[1].startsWith(QStringLiteral("Error : 62 - ")), qPrintable(f.dialogs.messages()[1]));
+    QVERIFY2(f.dialogs.messages()[1].startsWith(QStringLiteral("Error : 62 - ")),
+             qPrintable(f.dialogs.messages()[1]));
     QVERIFY(f.dialogs.messages()[1].contains(QStringLiteral("09132301855.ACC")));
-    QCOMPARE(f.ui().List1->count(), 0);
+    QCOMPARE(f.ui().topicList->count(), 0);
 }
 
 void TestStartup::showAllAfterANarrowedList()
 {
     MainWindowFixture f;
     for (int i = 0; i < 5; ++i)
-        f.writeRecord(QStringLiteral("0913230185%1.ACC").arg(i), QStringLiteral("s%1").arg(i), QStringLiteral("b"));
+        f.writeRecord(QStringLiteral("0913230185%1.ACC").arg(i), QStringLiteral("s%1").arg(i),
+                      QStringLiteral("b"));
     f.writeLocation(f.dataPath());
     f.start();
-    const QStringList all = f.ui().List1->topics();
+    const QStringList all = f.ui().topicList->topics();
     QCOMPARE(all.size(), 5);
-    f.ui().List1->clearTopics(); // as a search leaves it
-    f.ui().List1->addTopics({all[2]});
+    f.ui().topicList->clearTopics(); // as a search leaves it
+    f.ui().topicList->addTopics({all[2]});
     // Show all lists the table, not the folder: a file removed meanwhile is still listed.
     QFile::remove(f.dataPath() + QStringLiteral("09132301850.ACC"));
-    QTest::mouseClick(f.ui().BCHCButton1, Qt::LeftButton);
-    QCOMPARE(f.ui().List1->topics(), all);
-    QCOMPARE(f.ui().BCHCProgress1->value(), 0);
-    QCOMPARE(f.ui().Form1->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseClick(f.ui().showAllButton, Qt::LeftButton);
+    QCOMPARE(f.ui().topicList->topics(), all);
+    QCOMPARE(f.ui().progressBar->value(), 0);
+    QCOMPARE(f.ui().mainWindow->cursor().shape(), Qt::ArrowCursor);
 }
 
 void TestStartup::progressRunsThroughTwoHundredAndEndsAtZero()
 {
     MainWindowFixture f;
     for (int i = 0; i < 450; ++i)
-        f.writeRecord(QStringLiteral("r%1.ACC").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("s%1").arg(i), QString());
+        f.writeRecord(QStringLiteral("r%1.ACC").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("s%1").arg(i),
+                      QString());
     f.writeLocation(f.dataPath());
     f.start();
-    QSignalSpy positions(f.ui().BCHCProgress1, &QProgressBar::valueChanged);
-    QTest::mouseClick(f.ui().BCHCButton1, Qt::LeftButton);
+    QSignalSpy positions(f.ui().progressBar, &QProgressBar::valueChanged);
+    QTest::mouseClick(f.ui().showAllButton, Qt::LeftButton);
     QList<int> expected;
     for (int run : {200, 200, 50})
         for (int p = 1; p <= run; ++p)
@@ -175,7 +184,7 @@ void TestStartup::progressRunsThroughTwoHundredAndEndsAtZero()
     for (const QList<QVariant>& args : positions)
         seen << args[0].toInt();
     QCOMPARE(seen, expected);
-    QCOMPARE(f.ui().List1->count(), 450);
+    QCOMPARE(f.ui().topicList->count(), 450);
 }
 
 void TestStartup::moreThan32000Records()
@@ -187,15 +196,16 @@ void TestStartup::moreThan32000Records()
     f.writeLocation(f.dataPath());
     f.start();
     QCOMPARE(f.dialogs.messages().size(), 2);
-    QCOMPARE(f.dialogs.messages()[1],
-             QStringLiteral("Error : 9 - Subscript out of range: the record table holds at most 32000 records"));
-    QCOMPARE(f.ui().List1->count(), RecordTable::Capacity);
+    QCOMPARE(
+        f.dialogs.messages()[1],
+        QStringLiteral("Error : 9 - Subscript out of range: the record table holds at most 32000 records"));
+    QCOMPARE(f.ui().topicList->count(), RecordTable::Capacity);
     QCOMPARE(f.table.count(), RecordTable::Capacity);
     // Show all walks to the table's last row without an error.
     f.dialogs.clear();
-    QTest::mouseClick(f.ui().BCHCButton1, Qt::LeftButton);
+    QTest::mouseClick(f.ui().showAllButton, Qt::LeftButton);
     QVERIFY(f.dialogs.shown().isEmpty());
-    QCOMPARE(f.ui().List1->count(), RecordTable::Capacity);
+    QCOMPARE(f.ui().topicList->count(), RecordTable::Capacity);
 }
 
 QTEST_MAIN(TestStartup)

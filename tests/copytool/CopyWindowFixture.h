@@ -53,7 +53,7 @@ public:
 
     CopyControls& open()
     {
-        QTest::mouseClick(f->ui().BCHCButton6, Qt::LeftButton);
+        QTest::mouseClick(f->ui().copyDataButton, Qt::LeftButton);
         auto* w = f->window().findChild<CopyWindow*>(QStringLiteral("Form3"));
         if (!w)
             qFatal("the copy window did not open");
@@ -62,13 +62,13 @@ public:
     // Points the lists at 'folder' and sets it as From or To with the "<-Set Path" buttons.
     void setFrom(CopyControls& c, const QString& folder)
     {
-        c.Dir1->setPath(folder);
-        QTest::mouseClick(c.BCHCButton2, Qt::LeftButton);
+        c.folderList->setPath(folder);
+        QTest::mouseClick(c.setFromPathButton, Qt::LeftButton);
     }
     void setTo(CopyControls& c, const QString& folder)
     {
-        c.Dir1->setPath(folder);
-        QTest::mouseClick(c.BCHCButton3, Qt::LeftButton);
+        c.folderList->setPath(folder);
+        QTest::mouseClick(c.setToPathButton, Qt::LeftButton);
     }
     void tick(QCheckBox* box, bool on)
     {

@@ -112,11 +112,12 @@ private Q_SLOTS:
             writeFile(from + name, bytes);
             QFile f(from + name);
             QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-i - 1), QFileDevice::FileModificationTime));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-i - 1),
+                                  QFileDevice::FileModificationTime));
             f.close();
             QVERIFY(QFile::setPermissions(from + name, i % 2 ? QFile::ReadOwner | QFile::WriteOwner
-                                                             : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                                                   | QFile::ReadOther));
+                                                             : QFile::ReadOwner | QFile::WriteOwner |
+                                                                   QFile::ReadGroup | QFile::ReadOther));
         }
         writeFile(to + QStringLiteral("01010101013.ACC"), "an older copy");
         for (int round = 0; round < 2; ++round) {
@@ -144,7 +145,8 @@ private Q_SLOTS:
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
         int number = 0;
         try {
-            copyFileAtomically(from + QStringLiteral("01010101010.ACC"), to + QStringLiteral("01010101010.ACC"));
+            copyFileAtomically(from + QStringLiteral("01010101010.ACC"),
+                               to + QStringLiteral("01010101010.ACC"));
         } catch (const RunError& error) {
             number = error.number();
         }

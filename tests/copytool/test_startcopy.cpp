@@ -49,10 +49,10 @@ private Q_SLOTS:
         CopyControls& c = open();
         setFrom(c, source);
         setTo(c, backup);
-        tick(c.Check1, false);
-        tick(c.Check2, flagged);
-        tick(c.Check3, unflagged);
-        QTest::mouseClick(c.BCHCButton1, Qt::LeftButton);
+        tick(c.clearDestinationBox, false);
+        tick(c.copyFlaggedBox, flagged);
+        tick(c.copyUnflaggedBox, unflagged);
+        QTest::mouseClick(c.startCopyButton, Qt::LeftButton);
         QCOMPARE(f->dialogs.log(), QStringList(kComplete));
         for (const QString& name : copied)
             QCOMPARE(readFile(backup + name), readFile(source + name));
@@ -63,7 +63,7 @@ private Q_SLOTS:
         copied.sort();
         QCOMPARE(namesIn(backup), copied);
         QCOMPARE(namesIn(source).size(), 5);
-        QVERIFY(c.Form3->isVisible());
+        QVERIFY(c.copyWindow->isVisible());
     }
 
     void cleanUpRemovesOnlyTheDestinationsRecordsOnYes()
@@ -74,9 +74,9 @@ private Q_SLOTS:
         CopyControls& c = open();
         setFrom(c, source);
         setTo(c, backup);
-        tick(c.Check3, false);
+        tick(c.copyUnflaggedBox, false);
         f->dialogs.answerYes();
-        QTest::mouseClick(c.BCHCButton1, Qt::LeftButton);
+        QTest::mouseClick(c.startCopyButton, Qt::LeftButton);
         QCOMPARE(f->dialogs.log(), QStringList({warning(backup), kComplete}));
         QCOMPARE(namesIn(backup), QStringList({"09132301855.ACP", "09132301857.acp", "keep.txt"}));
     }
@@ -89,7 +89,7 @@ private Q_SLOTS:
         setFrom(c, source);
         setTo(c, data);
         f->dialogs.answerNo();
-        QTest::mouseClick(c.BCHCButton1, Qt::LeftButton);
+        QTest::mouseClick(c.startCopyButton, Qt::LeftButton);
         QCOMPARE(f->dialogs.log(),
                  QStringList({warning(data), QStringLiteral("Attention! | File copy process stopped!")}));
         QCOMPARE(namesIn(data), QStringList(QStringLiteral("01010101010.ACP")));
@@ -118,8 +118,8 @@ private Q_SLOTS:
         CopyControls& c = open();
         setFrom(c, source);
         setTo(c, to);
-        tick(c.Check1, false);
-        QTest::mouseClick(c.BCHCButton1, Qt::LeftButton);
+        tick(c.clearDestinationBox, false);
+        QTest::mouseClick(c.startCopyButton, Qt::LeftButton);
         QCOMPARE(f->dialogs.log(), reminder ? QStringList({kComplete, kReminder}) : QStringList(kComplete));
         QVERIFY(QFile::exists(to + QStringLiteral("09132301855.ACP")));
     }
@@ -144,10 +144,10 @@ private Q_SLOTS:
         CopyControls& c = open();
         if (emptyFrom) {
             setTo(c, f->dataPath());
-            c.Text3->setText(QString());
+            c.fromPathBox->setText(QString());
         }
         writeFile(f->dataPath() + QStringLiteral("01010101010.ACP"), "mine");
-        QTest::mouseClick(c.BCHCButton1, Qt::LeftButton); // no question queued: none may be asked
+        QTest::mouseClick(c.startCopyButton, Qt::LeftButton); // no question queued: none may be asked
         QCOMPARE(f->dialogs.log(), log);
         QCOMPARE(namesIn(f->dataPath()), QStringList(QStringLiteral("01010101010.ACP")));
     }
@@ -169,9 +169,9 @@ private Q_SLOTS:
 #endif
         CopyControls& c = open();
         setFrom(c, source);
-        c.Text2->setText(QDir::toNativeSeparators(f->rootPath() + u'/' + to));
-        QVERIFY(c.Check1->isChecked());
-        QTest::mouseClick(c.BCHCButton1, Qt::LeftButton); // no answer queued: the question must not come
+        c.toPathBox->setText(QDir::toNativeSeparators(f->rootPath() + u'/' + to));
+        QVERIFY(c.clearDestinationBox->isChecked());
+        QTest::mouseClick(c.startCopyButton, Qt::LeftButton); // no answer queued: the question must not come
         QCOMPARE(f->dialogs.log(),
                  QStringList(QStringLiteral(
                      "Attention! | The From and To folders are the same folder - choose another "
@@ -192,19 +192,19 @@ private Q_SLOTS:
         CopyControls& c = open();
         setFrom(c, source);
         setTo(c, backup);
-        tick(c.Check1, cleanUp);
+        tick(c.clearDestinationBox, cleanUp);
         if (cleanUp) {
             f->dialogs.answerYes();
             f->dialogs.onShow = [&](const ScriptedDialogs::Shown&) { QDir(backup).removeRecursively(); };
         } else {
             QVERIFY(QDir(backup).removeRecursively());
         }
-        QTest::mouseClick(c.BCHCButton1, Qt::LeftButton);
+        QTest::mouseClick(c.startCopyButton, Qt::LeftButton);
         f->dialogs.onShow = nullptr;
         const QStringList log = f->dialogs.log();
         QCOMPARE(log.size(), cleanUp ? 2 : 1);
         QCOMPARE(log.last(), QStringLiteral("Attention! | Error : 76 - Path not found: ") + backup);
-        QCOMPARE(c.Form3->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(c.copyWindow->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(namesIn(source).size(), 5);
     }
 
@@ -214,16 +214,16 @@ private Q_SLOTS:
         CopyControls& c = open();
         setFrom(c, source);
         setTo(c, backup);
-        tick(c.Check1, false);
+        tick(c.clearDestinationBox, false);
         bool busyAtMessage = false;
         f->dialogs.onShow = [&](const ScriptedDialogs::Shown&) {
-            busyAtMessage = c.Form3->cursor().shape() == Qt::WaitCursor;
+            busyAtMessage = c.copyWindow->cursor().shape() == Qt::WaitCursor;
         };
-        QTest::mouseClick(c.BCHCButton1, Qt::LeftButton);
+        QTest::mouseClick(c.startCopyButton, Qt::LeftButton);
         f->dialogs.onShow = nullptr;
         QCOMPARE(f->dialogs.log(), QStringList(kComplete));
         QVERIFY(busyAtMessage);
-        QCOMPARE(c.Form3->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(c.copyWindow->cursor().shape(), Qt::ArrowCursor);
     }
 };
 

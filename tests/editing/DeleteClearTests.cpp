@@ -30,18 +30,18 @@ QList<StoredFile> threeRecords()
 // The find and search state a delete must leave alone.
 void fillSearchState(MainWindowFixture& f)
 {
-    f.ui().Text3->setText(QStringLiteral("red"));
-    f.ui().Text4->setText(QStringLiteral("yellow"));
-    f.ui().Text7->setText(QStringLiteral("red"));
-    f.ui().Text8->setText(QStringLiteral("5"));
+    f.ui().firstTermBox->setText(QStringLiteral("red"));
+    f.ui().secondTermBox->setText(QStringLiteral("yellow"));
+    f.ui().findTermBox->setText(QStringLiteral("red"));
+    f.ui().findPositionBox->setText(QStringLiteral("5"));
 }
 
 void verifySearchStateKept(MainWindowFixture& f)
 {
-    QCOMPARE(f.ui().Text3->text(), QStringLiteral("red"));
-    QCOMPARE(f.ui().Text4->text(), QStringLiteral("yellow"));
-    QCOMPARE(f.ui().Text7->text(), QStringLiteral("red"));
-    QCOMPARE(f.ui().Text8->text(), QStringLiteral("5"));
+    QCOMPARE(f.ui().firstTermBox->text(), QStringLiteral("red"));
+    QCOMPARE(f.ui().secondTermBox->text(), QStringLiteral("yellow"));
+    QCOMPARE(f.ui().findTermBox->text(), QStringLiteral("red"));
+    QCOMPARE(f.ui().findPositionBox->text(), QStringLiteral("5"));
 }
 
 } // namespace
@@ -50,17 +50,17 @@ void EditingTest::deleteWithNothingShown()
 {
     MainWindowFixture f;
     startWith(f, threeRecords());
-    typeInto(f.ui().Text2, QStringLiteral("typed, not saved"));
+    typeInto(f.ui().subjectBox, QStringLiteral("typed, not saved"));
     const QStringList files = f.fileNames();
-    const QStringList topics = f.ui().List1->topics();
+    const QStringList topics = f.ui().topicList->topics();
 
-    clickButton(f.ui().BCHCButton12);
+    clickButton(f.ui().deleteTopicButton);
 
     QCOMPARE(f.dialogs.log(), QStringList{QStringLiteral("Attention! | There is nothing to delete!")});
     QCOMPARE(f.fileNames(), files);
-    QCOMPARE(f.ui().List1->topics(), topics);
+    QCOMPARE(f.ui().topicList->topics(), topics);
     QCOMPARE(f.table.count(), 3);
-    QCOMPARE(f.ui().Text2->text(), QStringLiteral("typed, not saved"));
+    QCOMPARE(f.ui().subjectBox->text(), QStringLiteral("typed, not saved"));
     QVERIFY(pointerIsDefault(f));
 }
 
@@ -71,20 +71,20 @@ void EditingTest::deleteWhileSearchResultListed()
     QVERIFY(clickTopic(f, kB));
     fillSearchState(f);
     // The list narrowed to a search result, as the search leaves it.
-    f.ui().List1->clearTopics();
-    f.ui().List1->addTopics({TopicLine(QStringLiteral("Bananas"), kB)});
-    QVERIFY(f.ui().Check1->isChecked());
+    f.ui().topicList->clearTopics();
+    f.ui().topicList->addTopics({TopicLine(QStringLiteral("Bananas"), kB)});
+    QVERIFY(f.ui().flagBox->isChecked());
 
-    clickButton(f.ui().BCHCButton12);
+    clickButton(f.ui().deleteTopicButton);
 
     QCOMPARE(f.dialogs.log(), QStringList());
     QCOMPARE(f.fileNames(), (QStringList{kA, kC}));
     QCOMPARE(listedNames(f), (QStringList{kA, kC}));
     QCOMPARE(tableNames(f), (QStringList{kA, kC}));
-    QCOMPARE(f.ui().Text5->text(), QString());
-    QCOMPARE(f.ui().Text2->text(), QString());
-    QCOMPARE(f.ui().Text1->text(), QString());
-    QVERIFY(f.ui().Check1->isChecked());
+    QCOMPARE(f.ui().recordNumberBox->text(), QString());
+    QCOMPARE(f.ui().subjectBox->text(), QString());
+    QCOMPARE(f.ui().bodyBox->text(), QString());
+    QVERIFY(f.ui().flagBox->isChecked());
     verifySearchStateKept(f);
     QVERIFY(pointerIsDefault(f));
 }
@@ -95,16 +95,16 @@ void EditingTest::deleteLastRecord()
     startWith(f, {{kA, QStringLiteral("Only one"), QStringLiteral("body")}});
     QVERIFY(clickTopic(f, kA));
 
-    clickButton(f.ui().BCHCButton12);
+    clickButton(f.ui().deleteTopicButton);
 
     QCOMPARE(f.dialogs.log(), QStringList());
     QCOMPARE(f.fileNames(), QStringList());
-    QCOMPARE(f.ui().List1->count(), 0);
+    QCOMPARE(f.ui().topicList->count(), 0);
     QCOMPARE(f.table.count(), 0);
-    QCOMPARE(f.ui().Text5->text(), QString());
+    QCOMPARE(f.ui().recordNumberBox->text(), QString());
 
     // Nothing is shown any more: a second delete is refused.
-    clickButton(f.ui().BCHCButton12);
+    clickButton(f.ui().deleteTopicButton);
     QCOMPARE(f.dialogs.log(), QStringList{QStringLiteral("Attention! | There is nothing to delete!")});
 }
 
@@ -116,17 +116,17 @@ void EditingTest::failedDeleteChangesNothing()
     fillSearchState(f);
     // Taken away behind the program's back: the delete fails.
     QVERIFY(QFile::remove(f.dataPath() + kB));
-    const QStringList topics = f.ui().List1->topics();
+    const QStringList topics = f.ui().topicList->topics();
 
-    clickButton(f.ui().BCHCButton12);
+    clickButton(f.ui().deleteTopicButton);
 
     QCOMPARE(f.dialogs.log(), QStringList{QStringLiteral("Attention! | ") + fileNotFoundMessage(f, kB)});
     // Table, list and fields stay as they were, so the search still finds the records.
     QCOMPARE(tableNames(f), (QStringList{kA, kB, kC}));
-    QCOMPARE(f.ui().List1->topics(), topics);
-    QCOMPARE(f.ui().Text5->text(), kB);
-    QCOMPARE(f.ui().Text2->text(), QStringLiteral("Bananas"));
-    QCOMPARE(f.ui().Text1->text(), QStringLiteral("yellow"));
+    QCOMPARE(f.ui().topicList->topics(), topics);
+    QCOMPARE(f.ui().recordNumberBox->text(), kB);
+    QCOMPARE(f.ui().subjectBox->text(), QStringLiteral("Bananas"));
+    QCOMPARE(f.ui().bodyBox->text(), QStringLiteral("yellow"));
     verifySearchStateKept(f);
     QVERIFY(pointerIsDefault(f));
 }
@@ -137,24 +137,25 @@ void EditingTest::clearEmptiesTheFields()
     startWith(f, threeRecords());
     QVERIFY(clickTopic(f, kB));
     fillSearchState(f);
-    f.ui().Option2->setChecked(true);
-    const QString folder = f.ui().Text6->text();
-    const QStringList topics = f.ui().List1->topics();
-    const int selectedRow = f.ui().List1->currentRow();
+    f.ui().orOption->setChecked(true);
+    const QString folder = f.ui().dataFolderBox->text();
+    const QStringList topics = f.ui().topicList->topics();
+    const int selectedRow = f.ui().topicList->currentRow();
     const QStringList files = f.fileNames();
 
-    clickButton(f.ui().BCHCButton4);
+    clickButton(f.ui().clearButton);
 
-    for (TextBox* box : std::initializer_list<TextBox*>{f.ui().Text1, f.ui().Text2, f.ui().Text3, f.ui().Text4,
-                                                          f.ui().Text5, f.ui().Text7})
+    for (TextBox* box :
+         std::initializer_list<TextBox*>{f.ui().bodyBox, f.ui().subjectBox, f.ui().firstTermBox,
+                                         f.ui().secondTermBox, f.ui().recordNumberBox, f.ui().findTermBox})
         QCOMPARE(box->text(), QString());
-    QCOMPARE(f.ui().Text8->text(), QStringLiteral("0"));
-    QVERIFY(!f.ui().Check1->isChecked());
-    QVERIFY(f.ui().Option2->isChecked());
-    QCOMPARE(f.ui().Text6->text(), folder);
-    QCOMPARE(f.ui().List1->topics(), topics);
-    QCOMPARE(f.ui().List1->currentRow(), selectedRow);
-    QCOMPARE(f.ui().List1->selectedTopic(), topics.value(selectedRow));
+    QCOMPARE(f.ui().findPositionBox->text(), QStringLiteral("0"));
+    QVERIFY(!f.ui().flagBox->isChecked());
+    QVERIFY(f.ui().orOption->isChecked());
+    QCOMPARE(f.ui().dataFolderBox->text(), folder);
+    QCOMPARE(f.ui().topicList->topics(), topics);
+    QCOMPARE(f.ui().topicList->currentRow(), selectedRow);
+    QCOMPARE(f.ui().topicList->selectedTopic(), topics.value(selectedRow));
     QCOMPARE(f.table.count(), 3);
     QCOMPARE(f.fileNames(), files);
     QCOMPARE(f.dialogs.log(), QStringList());

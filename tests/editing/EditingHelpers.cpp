@@ -21,7 +21,7 @@ void startWith(MainWindowFixture& f, const QList<StoredFile>& records)
 
 bool clickTopic(MainWindowFixture& f, const QString& fileName)
 {
-    TopicListBox* list = f.ui().List1;
+    TopicListBox* list = f.ui().topicList;
     for (int i = 0; i < list->count(); ++i) {
         QListWidgetItem* item = list->item(i);
         if (!item->text().endsWith(QStringLiteral("- Record : ") + fileName))
@@ -39,7 +39,7 @@ QStringList listedNames(MainWindowFixture& f)
 {
     QStringList names;
     const QString label = QStringLiteral("- Record : ");
-    for (const QString& line : f.ui().List1->topics())
+    for (const QString& line : f.ui().topicList->topics())
         names << line.mid(line.lastIndexOf(label) + label.size());
     return names;
 }
@@ -79,17 +79,18 @@ void clickButton(QWidget* button)
 QString selectedInBody(MainWindowFixture& f)
 {
     // The widget holds a line break as one paragraph separator; show it as CR LF.
-    return f.ui().Text1->textCursor().selectedText().replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    return f.ui().bodyBox->textCursor().selectedText().replace(QChar::ParagraphSeparator,
+                                                               QStringLiteral("\r\n"));
 }
 
 QString selectedInSubject(MainWindowFixture& f)
 {
-    return f.ui().Text2->selectedText();
+    return f.ui().subjectBox->selectedText();
 }
 
 bool pointerIsDefault(MainWindowFixture& f)
 {
-    return f.ui().Form1->cursor().shape() != Qt::WaitCursor;
+    return f.ui().mainWindow->cursor().shape() != Qt::WaitCursor;
 }
 
 QString fileNotFoundMessage(MainWindowFixture& f, const QString& name)

@@ -40,9 +40,9 @@ void verifyAsFreshReading(MainWindowFixture& f)
         QCOMPARE(f.table.body(row), fresh.body(row));
         QCOMPARE(f.table.searchable(row).toByteArray(), fresh.searchable(row).toByteArray());
     }
-    QCOMPARE(f.ui().List1->topics(), topics);
-    QCOMPARE(f.ui().List1->currentRow(), -1);
-    QVERIFY(f.ui().List1->selectedItems().isEmpty());
+    QCOMPARE(f.ui().topicList->topics(), topics);
+    QCOMPARE(f.ui().topicList->currentRow(), -1);
+    QVERIFY(f.ui().topicList->selectedItems().isEmpty());
 }
 
 } // namespace
@@ -57,33 +57,33 @@ void EditingTest::reloadAfterChangesListsWhatAFreshReadingLists()
     startWith(f, records);
     QRandomGenerator rng(14);
     for (int step = 0; step < 30; ++step) {
-        const int row = rng.bounded(f.ui().List1->count());
-        const QString name = fileNameOfTopic(f.ui().List1->item(row)->text());
+        const int row = rng.bounded(f.ui().topicList->count());
+        const QString name = fileNameOfTopic(f.ui().topicList->item(row)->text());
         switch (step % 6) {
         case 0: // a new record
-            clickButton(f.ui().BCHCButton4);
-            typeInto(f.ui().Text2, QStringLiteral("new %1").arg(step));
-            typeInto(f.ui().Text1, QStringLiteral("typed"));
+            clickButton(f.ui().clearButton);
+            typeInto(f.ui().subjectBox, QStringLiteral("new %1").arg(step));
+            typeInto(f.ui().bodyBox, QStringLiteral("typed"));
             f.clock.set(f.clock.now().addSecs(1));
-            clickButton(f.ui().BCHCButton10);
+            clickButton(f.ui().saveRecordButton);
             break;
         case 1: // the shown record with another subject, while a search result is listed
             QVERIFY(clickTopic(f, name));
-            f.ui().Text3->setText(QStringLiteral("subject"));
+            f.ui().firstTermBox->setText(QStringLiteral("subject"));
             SearchRecords(f.ctx());
-            f.ui().Text2->setText(QStringLiteral("Changed %1").arg(step));
+            f.ui().subjectBox->setText(QStringLiteral("Changed %1").arg(step));
             f.dialogs.answerYes();
-            clickButton(f.ui().BCHCButton10);
+            clickButton(f.ui().saveRecordButton);
             break;
         case 2: // the flag changed
             QVERIFY(clickTopic(f, name));
-            f.ui().Check1->setChecked(!f.ui().Check1->isChecked());
+            f.ui().flagBox->setChecked(!f.ui().flagBox->isChecked());
             f.dialogs.answerYes();
-            clickButton(f.ui().BCHCButton10);
+            clickButton(f.ui().saveRecordButton);
             break;
         case 3: // deleted
             QVERIFY(clickTopic(f, name));
-            clickButton(f.ui().BCHCButton12);
+            clickButton(f.ui().deleteTopicButton);
             break;
         case 4: // changed elsewhere, then the folder read again
             f.writeFile(name, "\"Elsewhere " + QByteArray::number(step) + "\"\r\n\"caf\xE9\"\r\n");
@@ -91,9 +91,9 @@ void EditingTest::reloadAfterChangesListsWhatAFreshReadingLists()
             break;
         default: // the body alone changed: the list keeps its entries
             QVERIFY(clickTopic(f, name));
-            f.ui().Text1->setText(QStringLiteral("another body %1").arg(step));
+            f.ui().bodyBox->setText(QStringLiteral("another body %1").arg(step));
             f.dialogs.answerYes();
-            clickButton(f.ui().BCHCButton10);
+            clickButton(f.ui().saveRecordButton);
             break;
         }
         QCOMPARE(f.dialogs.messages(), QStringList());

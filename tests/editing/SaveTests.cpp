@@ -28,8 +28,8 @@ QStringList sorted(QStringList names)
 
 void toggleFlag(MainWindowFixture& f)
 {
-    f.ui().Check1->setFocus();
-    QTest::keyClick(f.ui().Check1, Qt::Key_Space);
+    f.ui().flagBox->setFocus();
+    QTest::keyClick(f.ui().flagBox, Qt::Key_Space);
 }
 
 } // namespace
@@ -48,21 +48,21 @@ void EditingTest::saveNewRecord()
     QFETCH(QString, name);
     MainWindowFixture f;
     startWith(f, {{QStringLiteral("01010101010.ACC"), QStringLiteral("Older"), QStringLiteral("kept")}});
-    typeInto(f.ui().Text2, QStringLiteral("Groceries"));
-    typeInto(f.ui().Text1, QStringLiteral("milk\nbread"));
+    typeInto(f.ui().subjectBox, QStringLiteral("Groceries"));
+    typeInto(f.ui().bodyBox, QStringLiteral("milk\nbread"));
     if (flagged)
         toggleFlag(f);
 
-    clickButton(f.ui().BCHCButton10);
+    clickButton(f.ui().saveRecordButton);
 
     QCOMPARE(f.dialogs.log(), QStringList());
-    QCOMPARE(f.ui().Text5->text(), name);
+    QCOMPARE(f.ui().recordNumberBox->text(), name);
     QCOMPARE(f.readFile(name), recordFileBytes(QStringLiteral("Groceries"), QStringLiteral("milk\r\nbread")));
     QCOMPARE(sorted(listedNames(f)), sorted({QStringLiteral("01010101010.ACC"), name}));
     QCOMPARE(tableNames(f), sorted({QStringLiteral("01010101010.ACC"), name}));
-    QVERIFY(f.ui().List1->topics().contains(TopicLine(QStringLiteral("Groceries"), name)));
-    QCOMPARE(f.ui().Text2->text(), QStringLiteral("Groceries"));
-    QCOMPARE(f.ui().Check1->isChecked(), flagged);
+    QVERIFY(f.ui().topicList->topics().contains(TopicLine(QStringLiteral("Groceries"), name)));
+    QCOMPARE(f.ui().subjectBox->text(), QStringLiteral("Groceries"));
+    QCOMPARE(f.ui().flagBox->isChecked(), flagged);
     QVERIFY(pointerIsDefault(f));
 }
 
@@ -70,25 +70,24 @@ void EditingTest::saveWritesExactBytes()
 {
     MainWindowFixture f;
     startWith(f, {});
-    typeInto(f.ui().Text2, QStringLiteral("He said \"hi\""));
-    typeInto(f.ui().Text1, QStringLiteral("one\ntwo \"2\"\nthree"));
+    typeInto(f.ui().subjectBox, QStringLiteral("He said \"hi\""));
+    typeInto(f.ui().bodyBox, QStringLiteral("one\ntwo \"2\"\nthree"));
 
-    clickButton(f.ui().BCHCButton10);
+    clickButton(f.ui().saveRecordButton);
 
     QCOMPARE(f.dialogs.log(), QStringList());
     QCOMPARE(f.fileNames(), QStringList{QStringLiteral("09132301855.ACC")});
-    QCOMPARE(f.readFile(QStringLiteral("09132301855.ACC")),
-             QByteArray("\"He said ~hi~\"\r\n"
-                        "\"one\r\n"
-                        "two ~2~\r\n"
-                        "three\"\r\n"));
+    QCOMPARE(f.readFile(QStringLiteral("09132301855.ACC")), QByteArray("\"He said ~hi~\"\r\n"
+                                                                       "\"one\r\n"
+                                                                       "two ~2~\r\n"
+                                                                       "three\"\r\n"));
     // The quote rule works on copies: the boxes and the list show double quotes, the
     // table holds the tildes as read.
-    QCOMPARE(f.ui().Text2->text(), QStringLiteral("He said \"hi\""));
-    QCOMPARE(f.ui().Text1->text(), QStringLiteral("one\r\ntwo \"2\"\r\nthree"));
+    QCOMPARE(f.ui().subjectBox->text(), QStringLiteral("He said \"hi\""));
+    QCOMPARE(f.ui().bodyBox->text(), QStringLiteral("one\r\ntwo \"2\"\r\nthree"));
     QCOMPARE(f.table.subject(0), QStringLiteral("He said ~hi~"));
     QCOMPARE(f.table.body(0), QStringLiteral("one\r\ntwo ~2~\r\nthree"));
-    QVERIFY(f.ui().List1->topics().value(0).startsWith(QStringLiteral("He said \"hi\" ")));
+    QVERIFY(f.ui().topicList->topics().value(0).startsWith(QStringLiteral("He said \"hi\" ")));
 }
 
 void EditingTest::saveShownRecord_data()
@@ -122,16 +121,16 @@ void EditingTest::saveShownRecord()
     startWith(f, {{shown, QStringLiteral("Old"), QStringLiteral("old body")}});
     const QByteArray oldBytes = f.readFile(shown);
     QVERIFY(clickTopic(f, shown));
-    retype(f.ui().Text2, QStringLiteral("New"));
-    retype(f.ui().Text1, QStringLiteral("new\nbody"));
+    retype(f.ui().subjectBox, QStringLiteral("New"));
+    retype(f.ui().bodyBox, QStringLiteral("new\nbody"));
     if (toggle)
         toggleFlag(f);
     yes ? f.dialogs.answerYes() : f.dialogs.answerNo();
 
-    clickButton(f.ui().BCHCButton10);
+    clickButton(f.ui().saveRecordButton);
 
     QCOMPARE(f.dialogs.log(), QStringList{kQuestion});
-    QCOMPARE(f.ui().Text5->text(), saved);
+    QCOMPARE(f.ui().recordNumberBox->text(), saved);
     QCOMPARE(f.fileNames(), files);
     QCOMPARE(f.readFile(saved), recordFileBytes(QStringLiteral("New"), QStringLiteral("new\r\nbody")));
     if (!yes)
@@ -143,8 +142,8 @@ void EditingTest::saveShownRecord()
     // The saved record is the shown one now: Yes rewrites that same file.
     f.dialogs.clear();
     f.dialogs.answerYes();
-    retype(f.ui().Text1, QStringLiteral("again"));
-    clickButton(f.ui().BCHCButton10);
+    retype(f.ui().bodyBox, QStringLiteral("again"));
+    clickButton(f.ui().saveRecordButton);
     QCOMPARE(f.fileNames(), files);
     QCOMPARE(f.readFile(saved), recordFileBytes(QStringLiteral("New"), QStringLiteral("again")));
 }
@@ -180,14 +179,14 @@ void EditingTest::saveRefusals()
     const QByteArray oldBytes = f.readFile(name);
     if (shown)
         QVERIFY(clickTopic(f, name));
-    retype(f.ui().Text2, QString());
-    retype(f.ui().Text1, body);
+    retype(f.ui().subjectBox, QString());
+    retype(f.ui().bodyBox, body);
     if (toggle)
         toggleFlag(f);
     if (!answer.isEmpty())
         answer == u"yes" ? f.dialogs.answerYes() : f.dialogs.answerNo();
 
-    clickButton(f.ui().BCHCButton10);
+    clickButton(f.ui().saveRecordButton);
 
     QStringList expected;
     if (shown)
@@ -197,9 +196,9 @@ void EditingTest::saveRefusals()
     QCOMPARE(f.dialogs.pendingAnswers(), 0);
     QCOMPARE(f.fileNames(), QStringList{name});
     QCOMPARE(f.readFile(name), oldBytes);
-    QCOMPARE(f.ui().Text5->text(), shown ? name : QString());
-    QCOMPARE(f.ui().Text1->text(), body);
-    QCOMPARE(f.ui().Check1->isChecked(), toggle);
+    QCOMPARE(f.ui().recordNumberBox->text(), shown ? name : QString());
+    QCOMPARE(f.ui().bodyBox->text(), body);
+    QCOMPARE(f.ui().flagBox->isChecked(), toggle);
     QCOMPARE(listedNames(f), QStringList{name});
 }
 
@@ -213,13 +212,16 @@ void EditingTest::newNumberSkipsTakenNames_data()
     const QDateTime now(QDate(2008, 9, 13), QTime(23, 1, 55));
     QTest::newRow("free second") << now << QStringList{} << false << "09132301855.ACC";
     QTest::newRow("same letter taken") << now << QStringList{"09132301855.ACC"} << false << "09132301856.ACC";
-    QTest::newRow("other letter taken") << now << QStringList{"09132301855.ACP"} << false << "09132301856.ACC";
-    QTest::newRow("lower-case name taken") << now << QStringList{"09132301855.acc"} << true << "09132301856.ACP";
-    QTest::newRow("several seconds taken") << now
-                                           << QStringList{"09132301855.ACC", "09132301856.ACP", "09132301857.acp"}
-                                           << false << "09132301858.ACC";
-    QTest::newRow("ten years later, same name") << QDateTime(QDate(2018, 9, 13), QTime(23, 1, 55))
-                                                << QStringList{"09132301855.ACC"} << false << "09132301856.ACC";
+    QTest::newRow("other letter taken")
+        << now << QStringList{"09132301855.ACP"} << false << "09132301856.ACC";
+    QTest::newRow("lower-case name taken")
+        << now << QStringList{"09132301855.acc"} << true << "09132301856.ACP";
+    QTest::newRow("several seconds taken")
+        << now << QStringList{"09132301855.ACC", "09132301856.ACP", "09132301857.acp"} << false
+        << "09132301858.ACC";
+    QTest::newRow("ten years later, same name")
+        << QDateTime(QDate(2018, 9, 13), QTime(23, 1, 55)) << QStringList{"09132301855.ACC"} << false
+        << "09132301856.ACC";
     QTest::newRow("into the next minute") << QDateTime(QDate(2008, 9, 13), QTime(23, 1, 59))
                                           << QStringList{"09132301859.ACC"} << false << "09132302800.ACC";
 }
@@ -236,17 +238,18 @@ void EditingTest::newNumberSkipsTakenNames()
     for (const QString& name : existing)
         records.append({name, QStringLiteral("Earlier ") + name, QStringLiteral("keep me")});
     startWith(f, records);
-    typeInto(f.ui().Text2, QStringLiteral("Newest"));
+    typeInto(f.ui().subjectBox, QStringLiteral("Newest"));
     if (flagged)
         toggleFlag(f);
 
-    clickButton(f.ui().BCHCButton10);
+    clickButton(f.ui().saveRecordButton);
 
     QCOMPARE(f.dialogs.log(), QStringList());
-    QCOMPARE(f.ui().Text5->text(), expected);
+    QCOMPARE(f.ui().recordNumberBox->text(), expected);
     QCOMPARE(f.readFile(expected), recordFileBytes(QStringLiteral("Newest"), QString()));
     for (const QString& name : existing)
-        QCOMPARE(f.readFile(name), recordFileBytes(QStringLiteral("Earlier ") + name, QStringLiteral("keep me")));
+        QCOMPARE(f.readFile(name),
+                 recordFileBytes(QStringLiteral("Earlier ") + name, QStringLiteral("keep me")));
     QCOMPARE(f.fileNames(), sorted(existing + QStringList{expected}));
 }
 
@@ -256,12 +259,12 @@ void EditingTest::sameSecondSavesKeepEveryRecord()
     startWith(f, {});
     const QStringList subjects{QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")};
     for (const QString& subject : subjects) {
-        clickButton(f.ui().BCHCButton4);
-        typeInto(f.ui().Text2, subject);
-        typeInto(f.ui().Text1, subject.toLower());
+        clickButton(f.ui().clearButton);
+        typeInto(f.ui().subjectBox, subject);
+        typeInto(f.ui().bodyBox, subject.toLower());
         if (subject == u"Third")
             toggleFlag(f);
-        clickButton(f.ui().BCHCButton10);
+        clickButton(f.ui().saveRecordButton);
     }
 
     QCOMPARE(f.dialogs.log(), QStringList());
@@ -286,17 +289,18 @@ void EditingTest::flagChangeKeepsRecordWhenWriteFails()
     QVERIFY(clickTopic(f, shown));
     // The new name leads into a folder that does not exist, so writing it fails.
     QVERIFY(QFile::link(f.rootPath() + QStringLiteral("/no/such/folder/x"), f.dataPath() + renamed));
-    retype(f.ui().Text1, QStringLiteral("changed"));
+    retype(f.ui().bodyBox, QStringLiteral("changed"));
     toggleFlag(f);
     f.dialogs.answerYes();
 
-    clickButton(f.ui().BCHCButton10);
+    clickButton(f.ui().saveRecordButton);
 
     QCOMPARE(f.dialogs.shown().size(), 2);
     QCOMPARE(f.dialogs.shown().at(1).title, QStringLiteral("Attention!"));
-    QVERIFY2(f.dialogs.shown().at(1).text.startsWith(QStringLiteral("Error : ")), qPrintable(f.dialogs.log().join(u'\n')));
+    QVERIFY2(f.dialogs.shown().at(1).text.startsWith(QStringLiteral("Error : ")),
+             qPrintable(f.dialogs.log().join(u'\n')));
     QCOMPARE(f.readFile(shown), oldBytes);
-    QCOMPARE(f.ui().Text5->text(), shown);
+    QCOMPARE(f.ui().recordNumberBox->text(), shown);
     QCOMPARE(listedNames(f), QStringList{shown});
     QCOMPARE(tableNames(f), QStringList{shown});
     QVERIFY(pointerIsDefault(f));
@@ -307,20 +311,21 @@ void EditingTest::flagChangeNeverOverwritesAnotherRecord()
     MainWindowFixture f;
     const QString mine = QStringLiteral("09132301855.ACC");
     const QString other = QStringLiteral("09132301855.ACP");
-    startWith(f, {{mine, QStringLiteral("Mine"), QStringLiteral("mine")}, {other, QStringLiteral("Other"), QStringLiteral("other")}});
+    startWith(f, {{mine, QStringLiteral("Mine"), QStringLiteral("mine")},
+                  {other, QStringLiteral("Other"), QStringLiteral("other")}});
     const QByteArray mineBytes = f.readFile(mine);
     const QByteArray otherBytes = f.readFile(other);
     QVERIFY(clickTopic(f, mine));
     toggleFlag(f);
     f.dialogs.answerYes();
 
-    clickButton(f.ui().BCHCButton10);
+    clickButton(f.ui().saveRecordButton);
 
     QCOMPARE(f.dialogs.log(),
-             (QStringList{kQuestion, QStringLiteral("Attention! | Error : 58 - File already exists: ")
-                                         + QDir::toNativeSeparators(f.dataPath() + other)}));
+             (QStringList{kQuestion, QStringLiteral("Attention! | Error : 58 - File already exists: ") +
+                                         QDir::toNativeSeparators(f.dataPath() + other)}));
     QCOMPARE(f.readFile(mine), mineBytes);
     QCOMPARE(f.readFile(other), otherBytes);
-    QCOMPARE(f.ui().Text5->text(), mine);
+    QCOMPARE(f.ui().recordNumberBox->text(), mine);
     QVERIFY(pointerIsDefault(f));
 }

@@ -26,15 +26,15 @@ void EditingTest::viewShowsRecordAndFlag()
     MainWindowFixture f;
     startWith(f, {{name, QStringLiteral("Say ~hi~"), QStringLiteral("One ~two~\r\nThree")},
                   {QStringLiteral("01010101010.ACC"), QStringLiteral("Another"), QStringLiteral("x")}});
-    f.ui().Check1->setChecked(!checked);
+    f.ui().flagBox->setChecked(!checked);
 
     QVERIFY(clickTopic(f, name));
 
-    QCOMPARE(f.ui().Text2->text(), QStringLiteral("Say \"hi\""));
-    QCOMPARE(f.ui().Text1->text(), QStringLiteral("One \"two\"\r\nThree"));
-    QCOMPARE(f.ui().Text5->text(), name);
-    QCOMPARE(f.ui().Text5->cursorPosition(), 0); // the number shows from its start
-    QCOMPARE(f.ui().Check1->isChecked(), checked);
+    QCOMPARE(f.ui().subjectBox->text(), QStringLiteral("Say \"hi\""));
+    QCOMPARE(f.ui().bodyBox->text(), QStringLiteral("One \"two\"\r\nThree"));
+    QCOMPARE(f.ui().recordNumberBox->text(), name);
+    QCOMPARE(f.ui().recordNumberBox->cursorPosition(), 0); // the number shows from its start
+    QCOMPARE(f.ui().flagBox->isChecked(), checked);
     QCOMPARE(f.dialogs.log(), QStringList());
     QVERIFY(pointerIsDefault(f));
 }
@@ -44,19 +44,19 @@ void EditingTest::viewFollowsKeyboardSelection()
     MainWindowFixture f;
     startWith(f, {{QStringLiteral("01010101010.ACC"), QStringLiteral("Apples"), QStringLiteral("red")},
                   {QStringLiteral("02020202020.ACP"), QStringLiteral("Bananas"), QStringLiteral("yellow")}});
-    TopicListBox* list = f.ui().List1;
+    TopicListBox* list = f.ui().topicList;
     list->setFocus();
 
     QTest::keyClick(list, Qt::Key_Down);
-    QCOMPARE(f.ui().Text2->text(), QStringLiteral("Apples"));
+    QCOMPARE(f.ui().subjectBox->text(), QStringLiteral("Apples"));
     QTest::keyClick(list, Qt::Key_Down);
-    QCOMPARE(f.ui().Text2->text(), QStringLiteral("Bananas"));
-    QCOMPARE(f.ui().Text1->text(), QStringLiteral("yellow"));
-    QCOMPARE(f.ui().Text5->text(), QStringLiteral("02020202020.ACP"));
-    QVERIFY(f.ui().Check1->isChecked());
+    QCOMPARE(f.ui().subjectBox->text(), QStringLiteral("Bananas"));
+    QCOMPARE(f.ui().bodyBox->text(), QStringLiteral("yellow"));
+    QCOMPARE(f.ui().recordNumberBox->text(), QStringLiteral("02020202020.ACP"));
+    QVERIFY(f.ui().flagBox->isChecked());
     QTest::keyClick(list, Qt::Key_Up);
-    QCOMPARE(f.ui().Text5->text(), QStringLiteral("01010101010.ACC"));
-    QVERIFY(!f.ui().Check1->isChecked());
+    QCOMPARE(f.ui().recordNumberBox->text(), QStringLiteral("01010101010.ACC"));
+    QVERIFY(!f.ui().flagBox->isChecked());
 }
 
 void EditingTest::viewHighlightsFirstTerm_data()
@@ -73,26 +73,79 @@ void EditingTest::viewHighlightsFirstTerm_data()
 
     const QString keep7 = QStringLiteral("earlier");
     const QString keep8 = QStringLiteral("12");
-    QTest::newRow("term 1 in body") << "Fruit" << "An Apple a day" << "apple" << "" << "body" << 3 << "Apple" << "apple"
+    QTest::newRow("term 1 in body") << "Fruit"
+                                    << "An Apple a day"
+                                    << "apple"
+                                    << ""
+                                    << "body" << 3 << "Apple"
+                                    << "apple"
                                     << "4";
-    QTest::newRow("term 1 in subject goes before term 2 in body")
-        << "Apple pie" << "a pear" << "apple" << "pear" << "subject" << 0 << "Apple" << "apple" << "1";
-    QTest::newRow("term 1 in body goes before subject") << "pear one" << "two pears" << "PEAR" << "" << "body" << 4
-                                                        << "pear" << "PEAR" << "5";
-    QTest::newRow("term 2 only, in body") << "Fruit" << "a Pear" << "kiwi" << "pEAr" << "body" << 2 << "Pear" << "pEAr"
+    QTest::newRow("term 1 in subject goes before term 2 in body") << "Apple pie"
+                                                                  << "a pear"
+                                                                  << "apple"
+                                                                  << "pear"
+                                                                  << "subject" << 0 << "Apple"
+                                                                  << "apple"
+                                                                  << "1";
+    QTest::newRow("term 1 in body goes before subject") << "pear one"
+                                                        << "two pears"
+                                                        << "PEAR"
+                                                        << ""
+                                                        << "body" << 4 << "pear"
+                                                        << "PEAR"
+                                                        << "5";
+    QTest::newRow("term 2 only, in body") << "Fruit"
+                                          << "a Pear"
+                                          << "kiwi"
+                                          << "pEAr"
+                                          << "body" << 2 << "Pear"
+                                          << "pEAr"
                                           << "3";
-    QTest::newRow("term 2 only, in subject, term 1 empty")
-        << "My pear" << "nothing" << "" << "pear" << "subject" << 3 << "pear" << "pear" << "4";
-    QTest::newRow("both terms empty") << "apple" << "apple" << "" << "" << "" << 0 << "" << keep7 << keep8;
-    QTest::newRow("no term found") << "apple" << "apple" << "kiwi" << "plum" << "" << 0 << "" << keep7 << keep8;
-    QTest::newRow("match after line breaks") << "Fruit" << "first\r\n\r\nsecond apple" << "APPLE" << "" << "body" << 16
-                                             << "apple" << "APPLE" << "17";
-    QTest::newRow("sharp s before the match") << "Fruit" << "Straße und apple" << "APPLE" << "" << "body" << 11
-                                              << "apple" << "APPLE" << "12";
-    QTest::newRow("term with sharp s") << "Fruit" << "STRASSE oder Straße" << "straße" << "" << "body" << 13 << "Straße"
-                                       << "straße" << "14";
-    QTest::newRow("term with a double quote matches a stored tilde")
-        << "He said ~hi~" << "x" << "\"hi\"" << "" << "subject" << 8 << "\"hi\"" << "\"hi\"" << "9";
+    QTest::newRow("term 2 only, in subject, term 1 empty") << "My pear"
+                                                           << "nothing"
+                                                           << ""
+                                                           << "pear"
+                                                           << "subject" << 3 << "pear"
+                                                           << "pear"
+                                                           << "4";
+    QTest::newRow("both terms empty") << "apple"
+                                      << "apple"
+                                      << ""
+                                      << ""
+                                      << "" << 0 << "" << keep7 << keep8;
+    QTest::newRow("no term found") << "apple"
+                                   << "apple"
+                                   << "kiwi"
+                                   << "plum"
+                                   << "" << 0 << "" << keep7 << keep8;
+    QTest::newRow("match after line breaks") << "Fruit"
+                                             << "first\r\n\r\nsecond apple"
+                                             << "APPLE"
+                                             << ""
+                                             << "body" << 16 << "apple"
+                                             << "APPLE"
+                                             << "17";
+    QTest::newRow("sharp s before the match") << "Fruit"
+                                              << "Straße und apple"
+                                              << "APPLE"
+                                              << ""
+                                              << "body" << 11 << "apple"
+                                              << "APPLE"
+                                              << "12";
+    QTest::newRow("term with sharp s") << "Fruit"
+                                       << "STRASSE oder Straße"
+                                       << "straße"
+                                       << ""
+                                       << "body" << 13 << "Straße"
+                                       << "straße"
+                                       << "14";
+    QTest::newRow("term with a double quote matches a stored tilde") << "He said ~hi~"
+                                                                     << "x"
+                                                                     << "\"hi\""
+                                                                     << ""
+                                                                     << "subject" << 8 << "\"hi\""
+                                                                     << "\"hi\""
+                                                                     << "9";
 }
 
 void EditingTest::viewHighlightsFirstTerm()
@@ -109,38 +162,39 @@ void EditingTest::viewHighlightsFirstTerm()
     MainWindowFixture f;
     const QString name = QStringLiteral("09132301855.ACC");
     startWith(f, {{name, subject, body}});
-    f.ui().Text3->setText(term1);
-    f.ui().Text4->setText(term2);
-    f.ui().Text7->setText(QStringLiteral("earlier"));
-    f.ui().Text8->setText(QStringLiteral("12"));
+    f.ui().firstTermBox->setText(term1);
+    f.ui().secondTermBox->setText(term2);
+    f.ui().findTermBox->setText(QStringLiteral("earlier"));
+    f.ui().findPositionBox->setText(QStringLiteral("12"));
 
     QVERIFY(clickTopic(f, name));
 
-    QCOMPARE(f.ui().Text7->text(), text7);
-    QCOMPARE(f.ui().Text8->text(), text8);
+    QCOMPARE(f.ui().findTermBox->text(), text7);
+    QCOMPARE(f.ui().findPositionBox->text(), text8);
     const int length = int(selected.size());
     QCOMPARE(selectedInBody(f), box == u"body" ? selected : QString());
     QCOMPARE(selectedInSubject(f), box == u"subject" ? selected : QString());
     if (box == u"body") {
-        QCOMPARE(f.ui().Text1->selStart(), selStart);
-        QCOMPARE(f.ui().Text1->selLength(), length);
+        QCOMPARE(f.ui().bodyBox->selStart(), selStart);
+        QCOMPARE(f.ui().bodyBox->selLength(), length);
     } else if (box == u"subject") {
-        QCOMPARE(f.ui().Text2->selStart(), selStart);
-        QCOMPARE(f.ui().Text2->selLength(), length);
+        QCOMPARE(f.ui().subjectBox->selStart(), selStart);
+        QCOMPARE(f.ui().subjectBox->selLength(), length);
     }
     // The focus stays where the user chose the topic.
-    QVERIFY(!f.ui().Text1->hasFocus());
-    QVERIFY(!f.ui().Text2->hasFocus());
+    QVERIFY(!f.ui().bodyBox->hasFocus());
+    QVERIFY(!f.ui().subjectBox->hasFocus());
     QCOMPARE(f.dialogs.log(), QStringList());
 }
 
 void EditingTest::viewFailureKeepsPreviousRecord_data()
 {
     QTest::addColumn<QString>("badName");
-    QTest::addColumn<QString>("change"); // what happens to the file after the start
+    QTest::addColumn<QString>("change");  // what happens to the file after the start
     QTest::addColumn<QString>("message"); // empty: file not found, for the name's last 15 characters
 
-    QTest::newRow("file removed from the folder") << QStringLiteral("05050505050.ACC") << "remove" << QString();
+    QTest::newRow("file removed from the folder")
+        << QStringLiteral("05050505050.ACC") << "remove" << QString();
     QTest::newRow("one field only") << QStringLiteral("05050505050.ACC") << "one field"
                                     << QStringLiteral("Error : 62 - Input past end of file: 05050505050.ACC");
     QTest::newRow("name of 16 characters") << QStringLiteral("0505050505X.ACCX") << "none" << QString();
@@ -165,24 +219,24 @@ void EditingTest::viewFailureKeepsPreviousRecord()
         message = fileNotFoundMessage(f, badName.right(15));
 
     QVERIFY(clickTopic(f, shown));
-    f.ui().Text3->setText(QStringLiteral("apple"));
+    f.ui().firstTermBox->setText(QStringLiteral("apple"));
     QVERIFY(clickTopic(f, badName));
 
     QCOMPARE(f.dialogs.log(), QStringList{QStringLiteral("Attention! | ") + message});
-    QCOMPARE(f.ui().Text2->text(), QStringLiteral("Shown"));
-    QCOMPARE(f.ui().Text1->text(), QStringLiteral("a red apple"));
-    QCOMPARE(f.ui().Text5->text(), shown);
-    QVERIFY(f.ui().Check1->isChecked());
+    QCOMPARE(f.ui().subjectBox->text(), QStringLiteral("Shown"));
+    QCOMPARE(f.ui().bodyBox->text(), QStringLiteral("a red apple"));
+    QCOMPARE(f.ui().recordNumberBox->text(), shown);
+    QVERIFY(f.ui().flagBox->isChecked());
     QVERIFY(pointerIsDefault(f));
     // The highlighting still runs, on the record that stays shown.
     QCOMPARE(selectedInBody(f), QStringLiteral("apple"));
-    QCOMPARE(f.ui().Text7->text(), QStringLiteral("apple"));
-    QCOMPARE(f.ui().Text8->text(), QStringLiteral("7"));
+    QCOMPARE(f.ui().findTermBox->text(), QStringLiteral("apple"));
+    QCOMPARE(f.ui().findPositionBox->text(), QStringLiteral("7"));
 
     f.dialogs.clear();
     QVERIFY(clickTopic(f, next));
     QCOMPARE(f.dialogs.log(), QStringList());
-    QCOMPARE(f.ui().Text2->text(), QStringLiteral("Next"));
-    QCOMPARE(f.ui().Text5->text(), next);
-    QVERIFY(!f.ui().Check1->isChecked());
+    QCOMPARE(f.ui().subjectBox->text(), QStringLiteral("Next"));
+    QCOMPARE(f.ui().recordNumberBox->text(), next);
+    QVERIFY(!f.ui().flagBox->isChecked());
 }

@@ -29,15 +29,18 @@ bool run(const QString& program, const QStringList& args, QString& out, QString&
 PdfReader::PdfReader(const QString& path)
 {
     QString layout, boxes;
-    if (!run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}, layout, m_error)
-        || !run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}, boxes, m_error)
-        || !run(QStringLiteral("pdffonts"), {path}, m_fonts, m_error))
+    if (!run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}, layout,
+             m_error) ||
+        !run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}, boxes,
+             m_error) ||
+        !run(QStringLiteral("pdffonts"), {path}, m_fonts, m_error))
         return;
     m_pages = layout.split(u'\f');
     if (!m_pages.isEmpty() && m_pages.last().trimmed().isEmpty())
         m_pages.removeLast();
 
-    static const QRegularExpression pageTag(QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">)re"));
+    static const QRegularExpression pageTag(
+        QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">)re"));
     static const QRegularExpression wordTag(QStringLiteral(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     int page = -1;

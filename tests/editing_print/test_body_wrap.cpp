@@ -39,12 +39,13 @@ private Q_SLOTS:
         // 200 characters of five-letter words: the eleventh blank stands in column 66
         // and gets the first break; later breaks come every 66 columns.
         const QString line200 = numberedWords(33) + QStringLiteral("zz");
-        QTest::newRow("200 columns of words")
-            << line200
-            << line200.left(66) + crlf + line200.mid(66, 66) + crlf + line200.mid(132, 66) + crlf + line200.mid(198);
+        QTest::newRow("200 columns of words") << line200
+                                              << line200.left(66) + crlf + line200.mid(66, 66) + crlf +
+                                                     line200.mid(132, 66) + crlf + line200.mid(198);
 
         QTest::newRow("blank in column 65 stays")
-            << repeated(QStringLiteral("a"), 64) + QStringLiteral(" bbb") << repeated(QStringLiteral("a"), 64) + QStringLiteral(" bbb");
+            << repeated(QStringLiteral("a"), 64) + QStringLiteral(" bbb")
+            << repeated(QStringLiteral("a"), 64) + QStringLiteral(" bbb");
         QTest::newRow("blank in column 66 breaks")
             << repeated(QStringLiteral("a"), 65) + QStringLiteral(" bbb")
             << repeated(QStringLiteral("a"), 65) + QStringLiteral(" ") + crlf + QStringLiteral("bbb");
@@ -53,24 +54,28 @@ private Q_SLOTS:
         // column 64 on breaks.
         QTest::newRow("typed break: blank in column 64 breaks")
             << QStringLiteral("x") + crlf + repeated(QStringLiteral("a"), 63) + QStringLiteral(" bbb")
-            << QStringLiteral("x") + crlf + repeated(QStringLiteral("a"), 63) + QStringLiteral(" ") + crlf + QStringLiteral("bbb");
+            << QStringLiteral("x") + crlf + repeated(QStringLiteral("a"), 63) + QStringLiteral(" ") + crlf +
+                   QStringLiteral("bbb");
         QTest::newRow("typed break: blank in column 63 stays")
             << QStringLiteral("x") + crlf + repeated(QStringLiteral("a"), 62) + QStringLiteral(" bbb")
             << QStringLiteral("x") + crlf + repeated(QStringLiteral("a"), 62) + QStringLiteral(" bbb");
 
         // After a break made by the wrap itself the count starts at 0 again: column 66.
         QTest::newRow("after own break: column 65 stays, 66 breaks")
-            << repeated(QStringLiteral("a"), 65) + QStringLiteral(" ") + repeated(QStringLiteral("b"), 64) + QStringLiteral(" ")
-                   + repeated(QStringLiteral("c"), 65) + QStringLiteral(" d")
-            << repeated(QStringLiteral("a"), 65) + QStringLiteral(" ") + crlf + repeated(QStringLiteral("b"), 64)
-                   + QStringLiteral(" ") + repeated(QStringLiteral("c"), 65) + QStringLiteral(" ") + crlf + QStringLiteral("d");
+            << repeated(QStringLiteral("a"), 65) + QStringLiteral(" ") + repeated(QStringLiteral("b"), 64) +
+                   QStringLiteral(" ") + repeated(QStringLiteral("c"), 65) + QStringLiteral(" d")
+            << repeated(QStringLiteral("a"), 65) + QStringLiteral(" ") + crlf +
+                   repeated(QStringLiteral("b"), 64) + QStringLiteral(" ") +
+                   repeated(QStringLiteral("c"), 65) + QStringLiteral(" ") + crlf + QStringLiteral("d");
 
-        QTest::newRow("no blanks is never broken") << repeated(QStringLiteral("x"), 300) << repeated(QStringLiteral("x"), 300);
+        QTest::newRow("no blanks is never broken")
+            << repeated(QStringLiteral("x"), 300) << repeated(QStringLiteral("x"), 300);
         QTest::newRow("long word then blank breaks after it")
             << repeated(QStringLiteral("x"), 100) + QStringLiteral(" y")
             << repeated(QStringLiteral("x"), 100) + QStringLiteral(" ") + crlf + QStringLiteral("y");
         QTest::newRow("trailing blank past 65 ends in a break")
-            << repeated(QStringLiteral("x"), 70) + QStringLiteral(" ") << repeated(QStringLiteral("x"), 70) + QStringLiteral(" ") + crlf;
+            << repeated(QStringLiteral("x"), 70) + QStringLiteral(" ")
+            << repeated(QStringLiteral("x"), 70) + QStringLiteral(" ") + crlf;
         QTest::newRow("empty lines are kept")
             << crlf + crlf + QStringLiteral("a") + crlf << crlf + crlf + QStringLiteral("a") + crlf;
     }
@@ -112,11 +117,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
         const QString b3 = QStringLiteral("   ");
         const QString b2 = QStringLiteral("  ");
-        QTest::newRow("subject, empty body") << QStringLiteral("Apples") << QString()
-                                             << QStringList{b3, b3, QStringLiteral("Apples"), b2, QString(), b2};
+        QTest::newRow("subject, empty body")
+            << QStringLiteral("Apples") << QString()
+            << QStringList{b3, b3, QStringLiteral("Apples"), b2, QString(), b2};
         QTest::newRow("body lines")
             << QString() << QStringLiteral("one") + crlf + crlf + QStringLiteral("three") + crlf
-            << QStringList{b3, b3, QString(), b2, QStringLiteral("one"), QString(), QStringLiteral("three"), QString(), b2};
+            << QStringList{
+                   b3,        b3, QString(), b2, QStringLiteral("one"), QString(), QStringLiteral("three"),
+                   QString(), b2};
     }
 
     void printedLinesInOrder()

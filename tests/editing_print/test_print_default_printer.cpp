@@ -23,8 +23,10 @@ private Q_SLOTS:
         const QString outFolder = qEnvironmentVariable("QUENLARK_TEST_PRINT_OUT");
         if (outFolder.isEmpty())
             QSKIP("no private print server with a PDF printer was prepared for this run "
-                  "(scripts/test.sh prepares one when it runs as root and CUPS with the PDF backend can be installed)");
-        QVERIFY2(!QPrinterInfo::defaultPrinter().isNull(), "the prepared print server offers no default printer");
+                  "(scripts/test.sh prepares one when it runs as root and CUPS with the PDF backend can be "
+                  "installed)");
+        QVERIFY2(!QPrinterInfo::defaultPrinter().isNull(),
+                 "the prepared print server offers no default printer");
         const QDir out(outFolder);
         const QStringList before = out.entryList({QStringLiteral("*.pdf")}, QDir::Files);
 
@@ -32,13 +34,14 @@ private Q_SLOTS:
         f.writeLocation(f.dataPath());
         f.start();
         f.dialogs.clear();
-        const QString words = QStringLiteral("alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima ");
+        const QString words =
+            QStringLiteral("alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima ");
         const QString body = words + words + QStringLiteral("\r\nThe end.");
-        f.ui().Text2->setText(QStringLiteral("Printed on the default printer"));
-        f.ui().Text1->setText(body);
-        QTest::mouseClick(f.ui().BCHCButton7, Qt::LeftButton);
+        f.ui().subjectBox->setText(QStringLiteral("Printed on the default printer"));
+        f.ui().bodyBox->setText(body);
+        QTest::mouseClick(f.ui().printTopicButton, Qt::LeftButton);
         QCOMPARE(f.dialogs.log(), QStringList{QStringLiteral("Attention! | Print process complete")});
-        QCOMPARE(f.ui().Text1->text(), body);
+        QCOMPARE(f.ui().bodyBox->text(), body);
 
         // The queue turns the job into a PDF file a moment later.
         QString produced;
@@ -57,10 +60,12 @@ private Q_SLOTS:
             return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(printedPage(), 60000);
-        QCOMPARE(lines, (QStringList{QStringLiteral("Printed on the default printer"),
-                                     QStringLiteral("alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo"),
-                                     QStringLiteral("lima alpha bravo charlie delta echo foxtrot golf hotel india juliet"),
-                                     QStringLiteral("kilo lima"), QStringLiteral("The end.")}));
+        QCOMPARE(lines,
+                 (QStringList{
+                     QStringLiteral("Printed on the default printer"),
+                     QStringLiteral("alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo"),
+                     QStringLiteral("lima alpha bravo charlie delta echo foxtrot golf hotel india juliet"),
+                     QStringLiteral("kilo lima"), QStringLiteral("The end.")}));
         QVERIFY(QFile::remove(out.filePath(produced)));
     }
 };

@@ -23,12 +23,13 @@ private Q_SLOTS:
         f.start();
         f.dialogs.clear();
         const QString body = QStringLiteral("Some body text");
-        f.ui().Text2->setText(QStringLiteral("Subject"));
-        f.ui().Text1->setText(body);
-        QTest::mouseClick(f.ui().BCHCButton7, Qt::LeftButton);
-        QCOMPARE(f.dialogs.log(), (QStringList{QStringLiteral("Attention! | Error : 482 - No printer is installed"),
-                                               QStringLiteral("Attention! | Print process complete")}));
-        QCOMPARE(f.ui().Text1->text(), body);
+        f.ui().subjectBox->setText(QStringLiteral("Subject"));
+        f.ui().bodyBox->setText(body);
+        QTest::mouseClick(f.ui().printTopicButton, Qt::LeftButton);
+        QCOMPARE(f.dialogs.log(),
+                 (QStringList{QStringLiteral("Attention! | Error : 482 - No printer is installed"),
+                              QStringLiteral("Attention! | Print process complete")}));
+        QCOMPARE(f.ui().bodyBox->text(), body);
     }
 };
 

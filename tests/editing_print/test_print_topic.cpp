@@ -41,18 +41,18 @@ struct PrintFixture : MainWindowFixture
     {
         services.printLines = [this](const QStringList& lines) {
             printed.append(lines);
-            bodyWhilePrinting.append(ui().Text1->text());
+            bodyWhilePrinting.append(ui().bodyBox->text());
             busyWhilePrinting.append(busy());
         };
     }
 
-    bool busy() { return ui().Form1->cursor().shape() == Qt::WaitCursor; }
+    bool busy() { return ui().mainWindow->cursor().shape() == Qt::WaitCursor; }
 
     // Prints through the real printing path into a PDF file instead of on paper.
     void printToPdf(const QString& path)
     {
         services.printLines = [this, path](const QStringList& lines) {
-            bodyWhilePrinting.append(ui().Text1->text());
+            bodyWhilePrinting.append(ui().bodyBox->text());
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(path);
@@ -62,11 +62,11 @@ struct PrintFixture : MainWindowFixture
 
     void show(const QString& subject, const QString& body)
     {
-        ui().Text2->setText(subject);
-        ui().Text1->setText(body);
+        ui().subjectBox->setText(subject);
+        ui().bodyBox->setText(body);
     }
 
-    void clickPrint() { QTest::mouseClick(ui().BCHCButton7, Qt::LeftButton); }
+    void clickPrint() { QTest::mouseClick(ui().printTopicButton, Qt::LeftButton); }
 
     QList<QStringList> printed;
     QStringList bodyWhilePrinting;
@@ -89,7 +89,7 @@ private Q_SLOTS:
         const QString line2 = QString(63, u'b') + QStringLiteral(" tail1 tail2");
         const QString body = line1 + crlf + line2 + crlf + QStringLiteral("last");
         f.show(QStringLiteral("Fruit basket"), body);
-        f.ui().Text1->setSelection(70, 5);
+        f.ui().bodyBox->setSelection(70, 5);
 
         f.clickPrint();
 
@@ -98,17 +98,17 @@ private Q_SLOTS:
         QCOMPARE(f.printed.size(), 1);
         QCOMPARE(f.printed.first(),
                  (QStringList{b3, b3, QStringLiteral("Fruit basket"), b2, line1.left(66), line1.mid(66, 66),
-                              line1.mid(132, 66), line1.mid(198), QString(63, u'b') + u' ', QStringLiteral("tail1 tail2"),
-                              QStringLiteral("last"), b2}));
+                              line1.mid(132, 66), line1.mid(198), QString(63, u'b') + u' ',
+                              QStringLiteral("tail1 tail2"), QStringLiteral("last"), b2}));
         QCOMPARE(f.bodyWhilePrinting,
-                 QStringList{line1.left(66) + crlf + line1.mid(66, 66) + crlf + line1.mid(132, 66) + crlf + line1.mid(198)
-                             + crlf + QString(63, u'b') + u' ' + crlf + QStringLiteral("tail1 tail2") + crlf
-                             + QStringLiteral("last")});
-        QCOMPARE(f.ui().Text1->text(), body);
+                 QStringList{line1.left(66) + crlf + line1.mid(66, 66) + crlf + line1.mid(132, 66) + crlf +
+                             line1.mid(198) + crlf + QString(63, u'b') + u' ' + crlf +
+                             QStringLiteral("tail1 tail2") + crlf + QStringLiteral("last")});
+        QCOMPARE(f.ui().bodyBox->text(), body);
         QCOMPARE(f.busyWhilePrinting, QList<bool>{true});
-        QCOMPARE(f.ui().Text1->selStart(), 70);
-        QCOMPARE(f.ui().Text1->selLength(), 5);
-        QCOMPARE(f.ui().Text2->text(), QStringLiteral("Fruit basket"));
+        QCOMPARE(f.ui().bodyBox->selStart(), 70);
+        QCOMPARE(f.ui().bodyBox->selLength(), 5);
+        QCOMPARE(f.ui().subjectBox->text(), QStringLiteral("Fruit basket"));
         QCOMPARE(f.dialogs.log(), QStringList{complete});
         QVERIFY(!f.busy());
     }
@@ -119,8 +119,9 @@ private Q_SLOTS:
         f.recordPrinting();
         f.show(QStringLiteral("Only a subject"), QString());
         f.clickPrint();
-        QCOMPARE(f.printed, (QList<QStringList>{{QStringLiteral("   "), QStringLiteral("   "), QStringLiteral("Only a subject"),
-                                                 QStringLiteral("  "), QString(), QStringLiteral("  ")}}));
+        QCOMPARE(f.printed, (QList<QStringList>{{QStringLiteral("   "), QStringLiteral("   "),
+                                                 QStringLiteral("Only a subject"), QStringLiteral("  "),
+                                                 QString(), QStringLiteral("  ")}}));
         QCOMPARE(f.dialogs.log(), QStringList{complete});
     }
 
@@ -144,7 +145,7 @@ private Q_SLOTS:
         bool busyAtError = true;
         f.dialogs.onShow = [&](const ScriptedDialogs::Shown&) {
             if (bodyAtError.isEmpty()) {
-                bodyAtError = f.ui().Text1->text();
+                bodyAtError = f.ui().bodyBox->text();
                 busyAtError = f.busy();
             }
         };
@@ -152,10 +153,12 @@ private Q_SLOTS:
             throw RunError(RunError::PrinterError, QStringLiteral("No printer is installed"));
         };
         f.clickPrint();
-        QCOMPARE(f.dialogs.log(),
-                 (QStringList{QStringLiteral("Attention! | Error : 482 - No printer is installed"), complete}));
-        QCOMPARE(bodyAtError, QString(70, u'a') + QStringLiteral(" ") + crlf + QStringLiteral("b") + crlf + QStringLiteral("c"));
-        QCOMPARE(f.ui().Text1->text(), body);
+        QCOMPARE(
+            f.dialogs.log(),
+            (QStringList{QStringLiteral("Attention! | Error : 482 - No printer is installed"), complete}));
+        QCOMPARE(bodyAtError, QString(70, u'a') + QStringLiteral(" ") + crlf + QStringLiteral("b") + crlf +
+                                  QStringLiteral("c"));
+        QCOMPARE(f.ui().bodyBox->text(), body);
         QVERIFY(!busyAtError);
         QVERIFY(!f.busy());
     }
@@ -183,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(bodyLines.join(QString()), body);
         QVERIFY(f.bodyWhilePrinting.first().size() > 30000);
         QCOMPARE(f.bodyWhilePrinting.first(), bodyLines.join(crlf));
-        QCOMPARE(f.ui().Text1->text(), body);
+        QCOMPARE(f.ui().bodyBox->text(), body);
     }
 
     // ---- on paper: through the real printing path into a PDF ----
@@ -202,17 +205,19 @@ private Q_SLOTS:
 
         const PdfReader paper(pdf);
         QVERIFY2(paper.ok(), qPrintable(paper.error()));
-        QCOMPARE(paper.printedLines(),
-                 (QStringList{QStringLiteral("Fruit basket"), line1.left(65), line1.mid(66, 65), line1.mid(132, 65),
-                              line1.mid(198), QString(63, u'b'), QStringLiteral("tail1 tail2")}));
+        QCOMPARE(paper.printedLines(), (QStringList{QStringLiteral("Fruit basket"), line1.left(65),
+                                                    line1.mid(66, 65), line1.mid(132, 65), line1.mid(198),
+                                                    QString(63, u'b'), QStringLiteral("tail1 tail2")}));
         QCOMPARE(paper.pages().size(), 1);
         // "Courier New" 12 point or its metric look-alike: every character 7.2 points wide.
-        QVERIFY2(paper.fonts().contains(QStringLiteral("Courier")) || paper.fonts().contains(QStringLiteral("Mono")),
+        QVERIFY2(paper.fonts().contains(QStringLiteral("Courier")) ||
+                     paper.fonts().contains(QStringLiteral("Mono")),
                  qPrintable(paper.fonts()));
         const auto first = std::find_if(paper.words().cbegin(), paper.words().cend(),
                                         [](const PdfWord& w) { return w.text == u"w0001"; });
         QVERIFY(first != paper.words().cend());
-        QVERIFY2(qAbs(first->xMax - first->xMin - 5 * 7.2) < 0.5, qPrintable(QString::number(first->xMax - first->xMin)));
+        QVERIFY2(qAbs(first->xMax - first->xMin - 5 * 7.2) < 0.5,
+                 qPrintable(QString::number(first->xMax - first->xMin)));
     }
 
     void wordWiderThanThePageBreaksAtTheEdge()
@@ -260,7 +265,8 @@ private Q_SLOTS:
             if (!firstOnPage[w.page])
                 firstOnPage[w.page] = &w;
             const PdfPage& page = paper.pageSizes().at(w.page);
-            QVERIFY2(w.xMin >= 0 && w.yMin >= 0 && w.xMax <= page.width && w.yMax <= page.height, qPrintable(w.text));
+            QVERIFY2(w.xMin >= 0 && w.yMin >= 0 && w.xMax <= page.width && w.yMax <= page.height,
+                     qPrintable(w.text));
         }
         QCOMPARE(printedWords.join(u' ') + u' ', QStringLiteral("Many pages ") + body);
         // Every later page starts where the first page's first line (three blanks, two
@@ -280,7 +286,8 @@ private Q_SLOTS:
         const double top = subject->yMin - 2 * lineStep;
         for (int page = 1; page < firstOnPage.size(); ++page) {
             QVERIFY(firstOnPage[page]);
-            QVERIFY2(qAbs(firstOnPage[page]->xMin - subject->xMin) < 0.2, qPrintable(firstOnPage[page]->text));
+            QVERIFY2(qAbs(firstOnPage[page]->xMin - subject->xMin) < 0.2,
+                     qPrintable(firstOnPage[page]->text));
             QVERIFY2(qAbs(firstOnPage[page]->yMin - top) < 0.2, qPrintable(firstOnPage[page]->text));
         }
     }

@@ -37,7 +37,7 @@ class TestLocation : public QObject
 
     LocationControls& open()
     {
-        QTest::mouseClick(f->ui().BCHCButton5, Qt::LeftButton);
+        QTest::mouseClick(f->ui().dataLocationButton, Qt::LeftButton);
         auto* w = f->window().findChild<DataLocationWindow*>(QStringLiteral("Form4"));
         if (!w)
             qFatal("the data location window did not open");
@@ -61,12 +61,13 @@ private Q_SLOTS:
     void opensOnTheDataFolderAndHidesTheMainWindow()
     {
         LocationControls& c = open();
-        QVERIFY(c.Form4->isVisible());
-        QVERIFY(!f->ui().Form1->isVisible());
-        QCOMPARE(c.Form4->windowTitle(), QStringLiteral("Choose a location to save/read data from:"));
-        QCOMPARE(c.Text1->text(), f->dataPath());
-        QVERIFY(c.Text1->isReadOnly());
-        QCOMPARE(c.Dir1->path(), QDir::toNativeSeparators(QDir::cleanPath(f->dataPath())));
+        QVERIFY(c.locationWindow->isVisible());
+        QVERIFY(!f->ui().mainWindow->isVisible());
+        QCOMPARE(c.locationWindow->windowTitle(),
+                 QStringLiteral("Choose a location to save/read data from:"));
+        QCOMPARE(c.chosenPathBox->text(), f->dataPath());
+        QVERIFY(c.chosenPathBox->isReadOnly());
+        QCOMPARE(c.folderList->path(), QDir::toNativeSeparators(QDir::cleanPath(f->dataPath())));
         QVERIFY(f->dialogs.shown().isEmpty());
     }
 
@@ -93,11 +94,11 @@ private Q_SLOTS:
         LocationControls& c = open();
         const QString root = rootOf(f->dataPath());
         const QString item = entry == u"<root>" ? root : entry;
-        QVERIFY(byKeyboard ? enterFolder(c.Dir1, item) : doubleClickFolder(c.Dir1, item));
+        QVERIFY(byKeyboard ? enterFolder(c.folderList, item) : doubleClickFolder(c.folderList, item));
         const QString want =
             expected == u"<root>" ? root : QDir::toNativeSeparators(f->dataPath() + expected);
-        QCOMPARE(c.Text1->text(), want);
-        QVERIFY(!c.Text1->text().endsWith(QDir::separator() + QString(QDir::separator())));
+        QCOMPARE(c.chosenPathBox->text(), want);
+        QVERIFY(!c.chosenPathBox->text().endsWith(QDir::separator() + QString(QDir::separator())));
         QVERIFY(f->dialogs.shown().isEmpty());
     }
 
@@ -116,11 +117,11 @@ private Q_SLOTS:
         LocationControls& c = open();
         // Accept twice: the file is replaced and always holds exactly one line.
         for (const QString& path : {first, chosen}) {
-            if (!c.Form4->isVisible())
-                QTest::mouseClick(f->ui().BCHCButton5, Qt::LeftButton);
-            c.Dir1->setPath(path);
-            QCOMPARE(c.Text1->text(), path);
-            QTest::mouseClick(c.BCHCButton2, Qt::LeftButton);
+            if (!c.locationWindow->isVisible())
+                QTest::mouseClick(f->ui().dataLocationButton, Qt::LeftButton);
+            c.folderList->setPath(path);
+            QCOMPARE(c.chosenPathBox->text(), path);
+            QTest::mouseClick(c.acceptLocationButton, Qt::LeftButton);
         }
         QCOMPARE(f->dialogs.log(),
                  QStringList({QStringLiteral("<beep>"), kSaved, QStringLiteral("<beep>"), kSaved}));
@@ -129,11 +130,11 @@ private Q_SLOTS:
         QVERIFY(bytes.startsWith('"'));
         QVERIFY(bytes.endsWith("\"\r\n"));
         QCOMPARE(bytes.count('\n'), 1);
-        QCOMPARE(f->ui().Text6->text(), chosen);
+        QCOMPARE(f->ui().dataFolderBox->text(), chosen);
         QCOMPARE(f->dataFolder.path(), chosen);
         QCOMPARE(f->dataFolder.filePath(QStringLiteral("x.ACC")), chosen + QStringLiteral("x.ACC"));
-        QVERIFY(f->ui().Form1->isVisible());
-        QVERIFY(!c.Form4->isVisible());
+        QVERIFY(f->ui().mainWindow->isVisible());
+        QVERIFY(!c.locationWindow->isVisible());
     }
 
     void quotationMarkIsRefused()
@@ -143,31 +144,31 @@ private Q_SLOTS:
 #endif
         const QString quoted = f->makeFolder(QStringLiteral("say \"hi\""));
         LocationControls& c = open();
-        c.Dir1->setPath(quoted);
-        QTest::mouseClick(c.BCHCButton2, Qt::LeftButton);
+        c.folderList->setPath(quoted);
+        QTest::mouseClick(c.acceptLocationButton, Qt::LeftButton);
         QCOMPARE(f->dialogs.log(),
                  QStringList(QStringLiteral("Attention | Directories with quotation marks not allowed!")));
         QCOMPARE(locationBytes(), QByteArray("<none>"));
         QCOMPARE(f->dataFolder.path(), f->dataPath());
-        QVERIFY(f->ui().Text6->text().isEmpty());
-        QVERIFY(c.Form4->isVisible());
+        QVERIFY(f->ui().dataFolderBox->text().isEmpty());
+        QVERIFY(c.locationWindow->isVisible());
     }
 
     void cancelStoresNothingAndReopeningKeepsTheChoice()
     {
         const QString other = f->makeFolder(QStringLiteral("other"));
         LocationControls& c = open();
-        c.Dir1->setPath(other);
-        QTest::mouseClick(c.BCHCButton1, Qt::LeftButton);
-        QVERIFY(f->ui().Form1->isVisible());
-        QVERIFY(!c.Form4->isVisible());
+        c.folderList->setPath(other);
+        QTest::mouseClick(c.cancelButton, Qt::LeftButton);
+        QVERIFY(f->ui().mainWindow->isVisible());
+        QVERIFY(!c.locationWindow->isVisible());
         QCOMPARE(locationBytes(), QByteArray("<none>"));
         QCOMPARE(f->dataFolder.path(), f->dataPath());
-        QVERIFY(f->ui().Text6->text().isEmpty());
+        QVERIFY(f->ui().dataFolderBox->text().isEmpty());
 
         LocationControls& again = open();
-        QCOMPARE(again.Form4, c.Form4);
-        QCOMPARE(again.Text1->text(), other);
+        QCOMPARE(again.locationWindow, c.locationWindow);
+        QCOMPARE(again.chosenPathBox->text(), other);
         QCOMPARE(f->window().findChildren<DataLocationWindow*>().size(), 1);
         QVERIFY(f->dialogs.shown().isEmpty());
     }
@@ -175,9 +176,9 @@ private Q_SLOTS:
     void closingByTheFrameGoesBackToTheMainWindow()
     {
         LocationControls& c = open();
-        c.Form4->close();
-        QVERIFY(f->ui().Form1->isVisible());
-        QVERIFY(!c.Form4->isVisible());
+        c.locationWindow->close();
+        QVERIFY(f->ui().mainWindow->isVisible());
+        QVERIFY(!c.locationWindow->isVisible());
         QCOMPARE(locationBytes(), QByteArray("<none>"));
     }
 
@@ -187,8 +188,8 @@ private Q_SLOTS:
         LocationControls& c = open();
         QCOMPARE(f->dialogs.log(),
                  QStringList(QStringLiteral("Error! | Error 76 : Path not found: ") + f->dataPath()));
-        QVERIFY(c.Text1->text().isEmpty());
-        QTest::mouseClick(c.BCHCButton2, Qt::LeftButton);
+        QVERIFY(c.chosenPathBox->text().isEmpty());
+        QTest::mouseClick(c.acceptLocationButton, Qt::LeftButton);
         QCOMPARE(f->dialogs.log().last(),
                  QStringLiteral("Attention! | Error : 52 - Bad file name: the folder path is empty"));
         QCOMPARE(locationBytes(), QByteArray("<none>"));
@@ -200,27 +201,27 @@ private Q_SLOTS:
         const QString b = f->makeFolder(QStringLiteral("driveB"));
         QDir(b).mkdir(QStringLiteral("deeper"));
         LocationControls& c = open();
-        c.Drive1->setDrives(
+        c.driveList->setDrives(
             {{a, QString()}, {b, QStringLiteral("Backup")}, {f->rootPath() + QStringLiteral("/gone/"), {}}});
 
-        c.Drive1->setCurrentIndex(1);
-        QCOMPARE(c.Text1->text(), b);
-        QVERIFY(enterFolder(c.Dir1, QStringLiteral("deeper")));
-        QCOMPARE(c.Text1->text(), b + QStringLiteral("deeper") + QDir::separator());
-        c.Drive1->setCurrentIndex(0);
-        QCOMPARE(c.Text1->text(), a);
+        c.driveList->setCurrentIndex(1);
+        QCOMPARE(c.chosenPathBox->text(), b);
+        QVERIFY(enterFolder(c.folderList, QStringLiteral("deeper")));
+        QCOMPARE(c.chosenPathBox->text(), b + QStringLiteral("deeper") + QDir::separator());
+        c.driveList->setCurrentIndex(0);
+        QCOMPARE(c.chosenPathBox->text(), a);
         // A drive returns to the folder last visited on it.
-        c.Drive1->setCurrentIndex(1);
-        QCOMPARE(c.Text1->text(), b + QStringLiteral("deeper") + QDir::separator());
+        c.driveList->setCurrentIndex(1);
+        QCOMPARE(c.chosenPathBox->text(), b + QStringLiteral("deeper") + QDir::separator());
         QVERIFY(f->dialogs.shown().isEmpty());
 
-        c.Drive1->setCurrentIndex(2);
+        c.driveList->setCurrentIndex(2);
         QCOMPARE(f->dialogs.shown().size(), 1);
         QCOMPARE(f->dialogs.shown()[0].title, QStringLiteral("Error!"));
         QVERIFY2(f->dialogs.shown()[0].text.startsWith(QStringLiteral("Error 71 : Disk not ready")),
                  qPrintable(f->dialogs.shown()[0].text));
-        QCOMPARE(c.Text1->text(), b + QStringLiteral("deeper") + QDir::separator());
-        QCOMPARE(c.Drive1->currentIndex(), 2);
+        QCOMPARE(c.chosenPathBox->text(), b + QStringLiteral("deeper") + QDir::separator());
+        QCOMPARE(c.driveList->currentIndex(), 2);
     }
 
     void aFolderThatVanishedIsReported()
@@ -229,26 +230,26 @@ private Q_SLOTS:
         QDir().mkpath(gone);
         LocationControls& c = open();
         QVERIFY(QDir(gone).removeRecursively());
-        QVERIFY(doubleClickFolder(c.Dir1, QStringLiteral("gone")));
+        QVERIFY(doubleClickFolder(c.folderList, QStringLiteral("gone")));
         QCOMPARE(f->dialogs.log(), QStringList(QStringLiteral("Error! | Error 76 : Path not found: ") +
                                                QDir::toNativeSeparators(gone)));
-        QCOMPARE(c.Text1->text(), f->dataPath());
+        QCOMPARE(c.chosenPathBox->text(), f->dataPath());
     }
 
     void acceptOfAFolderThatVanishedChangesNothing()
     {
         const QString gone = f->makeFolder(QStringLiteral("gone"));
         LocationControls& c = open();
-        c.Dir1->setPath(gone);
+        c.folderList->setPath(gone);
         QVERIFY(QDir(gone).removeRecursively());
-        QTest::mouseClick(c.BCHCButton2, Qt::LeftButton);
+        QTest::mouseClick(c.acceptLocationButton, Qt::LeftButton);
         QCOMPARE(f->dialogs.log(),
                  QStringList(QStringLiteral("Attention! | Error : 76 - Path not found: ") + gone));
         QCOMPARE(locationBytes(), QByteArray("<none>"));
         QCOMPARE(f->dataFolder.path(), f->dataPath());
-        QVERIFY(f->ui().Text6->text().isEmpty());
-        QVERIFY(c.Form4->isVisible());
-        QVERIFY(!f->ui().Form1->isVisible());
+        QVERIFY(f->ui().dataFolderBox->text().isEmpty());
+        QVERIFY(c.locationWindow->isVisible());
+        QVERIFY(!f->ui().mainWindow->isVisible());
     }
 
     void everyControlIsNamedForAScreenReader_data()
@@ -280,7 +281,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, description);
         LocationControls& c = open();
-        auto* w = c.Form4->findChild<QWidget*>(control);
+        auto* w = c.locationWindow->findChild<QWidget*>(control);
         QVERIFY(w);
         QCOMPARE(w->accessibleName(), name);
         QCOMPARE(w->accessibleDescription(), description);
@@ -291,13 +292,14 @@ private Q_SLOTS:
     {
         LocationControls& c = open();
         QList<QWidget*> order;
-        QWidget* w = c.Drive1;
+        QWidget* w = c.driveList;
         for (int i = 0; i < 5; ++i, w = w->nextInFocusChain()) {
             while (!(w->focusPolicy() & Qt::TabFocus))
                 w = w->nextInFocusChain();
             order << w;
         }
-        QCOMPARE(order, (QList<QWidget*>{c.Drive1, c.Dir1, c.Text1, c.BCHCButton1, c.BCHCButton2}));
+        QCOMPARE(order, (QList<QWidget*>{c.driveList, c.folderList, c.chosenPathBox, c.cancelButton,
+                                         c.acceptLocationButton}));
     }
 };
 

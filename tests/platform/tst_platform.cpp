@@ -79,19 +79,22 @@ void TestPlatform::fieldReader_data()
     QTest::addColumn<int>("failsAt"); // -1: no failure after reading 'fields'
     QTest::newRow("record") << QStringLiteral("\"Car\"\r\n\"Blue\r\nFast\"\r\n")
                             << QStringList{QStringLiteral("Car"), QStringLiteral("Blue\r\nFast")} << 2;
-    QTest::newRow("empty body") << QStringLiteral("\"S\"\r\n\"\"\r\n") << QStringList{QStringLiteral("S"), QString()}
-                                << 2;
-    QTest::newRow("commas inside quotes") << QStringLiteral("\"a, b\",\"c\"")
-                                          << QStringList{QStringLiteral("a, b"), QStringLiteral("c")} << 2;
+    QTest::newRow("empty body") << QStringLiteral("\"S\"\r\n\"\"\r\n")
+                                << QStringList{QStringLiteral("S"), QString()} << 2;
+    QTest::newRow("commas inside quotes")
+        << QStringLiteral("\"a, b\",\"c\"") << QStringList{QStringLiteral("a, b"), QStringLiteral("c")} << 2;
     QTest::newRow("blanks before fields") << QStringLiteral("   \"x\"\r\n  \"y\"")
                                           << QStringList{QStringLiteral("x"), QStringLiteral("y")} << 2;
     QTest::newRow("unquoted to comma and line end")
-        << QStringLiteral("C:\\Notes\\, more\r\nnext") << QStringList{QStringLiteral("C:\\Notes\\"), QStringLiteral("more"), QStringLiteral("next")} << 3;
-    QTest::newRow("missing closing quote runs to the end") << QStringLiteral("\"open\r\nend")
-                                                           << QStringList{QStringLiteral("open\r\nend")} << 1;
-    QTest::newRow("one field only") << QStringLiteral("\"only\"\r\n") << QStringList{QStringLiteral("only")} << 1;
+        << QStringLiteral("C:\\Notes\\, more\r\nnext")
+        << QStringList{QStringLiteral("C:\\Notes\\"), QStringLiteral("more"), QStringLiteral("next")} << 3;
+    QTest::newRow("missing closing quote runs to the end")
+        << QStringLiteral("\"open\r\nend") << QStringList{QStringLiteral("open\r\nend")} << 1;
+    QTest::newRow("one field only") << QStringLiteral("\"only\"\r\n") << QStringList{QStringLiteral("only")}
+                                    << 1;
     QTest::newRow("nothing") << QString() << QStringList{} << 0;
-    QTest::newRow("bare line feeds") << QStringLiteral("\"a\"\n\"b\"\n") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << 2;
+    QTest::newRow("bare line feeds") << QStringLiteral("\"a\"\n\"b\"\n")
+                                     << QStringList{QStringLiteral("a"), QStringLiteral("b")} << 2;
 }
 
 void TestPlatform::fieldReader()
@@ -231,7 +234,8 @@ void TestPlatform::dataFolderKeepsItsPathWhenTheNewOneIsMissing()
 
 void TestPlatform::errorMessageText()
 {
-    QCOMPARE(RunError(53, QStringLiteral("File not found")).messageText(), QStringLiteral("Error : 53 - File not found"));
+    QCOMPARE(RunError(53, QStringLiteral("File not found")).messageText(),
+             QStringLiteral("Error : 53 - File not found"));
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

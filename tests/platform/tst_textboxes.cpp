@@ -45,8 +45,10 @@ void TestTextBoxes::selectionCountsLineBreaksAsTwo_data()
     QTest::newRow("first line") << 0 << 2 << QStringLiteral("ab");
     QTest::newRow("second line") << 4 << 2 << QStringLiteral("cd");
     QTest::newRow("third line") << 8 << 2 << QStringLiteral("ef");
-    QTest::newRow("to the end across two breaks") << 2 << 8 << QStringLiteral("\ncd\nef").replace(u'\n', QChar::ParagraphSeparator);
-    QTest::newRow("across a break") << 1 << 4 << QStringLiteral("b\nc").replace(u'\n', QChar::ParagraphSeparator);
+    QTest::newRow("to the end across two breaks")
+        << 2 << 8 << QStringLiteral("\ncd\nef").replace(u'\n', QChar::ParagraphSeparator);
+    QTest::newRow("across a break") << 1 << 4
+                                    << QStringLiteral("b\nc").replace(u'\n', QChar::ParagraphSeparator);
 }
 
 void TestTextBoxes::selectionCountsLineBreaksAsTwo()
@@ -140,8 +142,9 @@ void TestTextBoxes::topicListSortsWithoutRegardToCase()
     TopicListBox list;
     list.addTopics({QStringLiteral("banana"), QStringLiteral("Cherry"), QStringLiteral("apple")});
     list.addTopics({QStringLiteral("Apricot"), QStringLiteral("Banana")});
-    QCOMPARE(list.topics(), (QStringList{QStringLiteral("apple"), QStringLiteral("Apricot"), QStringLiteral("Banana"),
-                                         QStringLiteral("banana"), QStringLiteral("Cherry")}));
+    QCOMPARE(list.topics(),
+             (QStringList{QStringLiteral("apple"), QStringLiteral("Apricot"), QStringLiteral("Banana"),
+                          QStringLiteral("banana"), QStringLiteral("Cherry")}));
 }
 
 void TestTextBoxes::topicChosenOnlyForTheUser()

@@ -70,7 +70,7 @@ private:
     {
         for (const QString& a : answers)
             f->dialogs.answerInput(a);
-        QTest::mouseClick(f->ui().BCHCButton9, Qt::LeftButton);
+        QTest::mouseClick(f->ui().encryptThenExitButton, Qt::LeftButton);
         QCOMPARE(f->dialogs.pendingAnswers(), 0);
     }
     void restart(const QString& answer)
@@ -117,7 +117,7 @@ private Q_SLOTS:
         verifyEveryInputMasked();
         QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.ACC", "11223344557.ACC"}));
         verifyPlainRecords(kRecords);
-        QCOMPARE(f->ui().List1->count(), 3);
+        QCOMPARE(f->ui().topicList->count(), 3);
         QVERIFY(!visibleSplash());
     }
 
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(f->fileNames(), encrypted);
         for (int i = 0; i < encrypted.size(); ++i)
             QCOMPARE(f->readFile(encrypted[i]), before[i]);
-        QCOMPARE(f->ui().List1->count(), 0);
+        QCOMPARE(f->ui().topicList->count(), 0);
     }
 
     void twoRunsUnderTwoPasswords()
@@ -170,7 +170,7 @@ private Q_SLOTS:
 
         restart(QStringLiteral("alpha"));
         QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.ACC", "11223344557.EACC"}));
-        QCOMPARE(f->ui().List1->count(), 2);
+        QCOMPARE(f->ui().topicList->count(), 2);
         restart(QStringLiteral("beta"));
         QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.ACC", "11223344557.ACC"}));
         verifyPlainRecords(kRecords);
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(f->dialogs.log(), QStringList{kStartPrompt});
         QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.EACC", "11223344557.ACC"}));
         QCOMPARE(f->readFile(QStringLiteral("09132301855.EACC")), changed);
-        QCOMPARE(f->ui().List1->count(), 2);
+        QCOMPARE(f->ui().topicList->count(), 2);
     }
 
     void aStaleScratchFileIsRemovedAtStart()
@@ -253,7 +253,7 @@ private Q_SLOTS:
         startWith(kRecords);
         const QStringList order = listFiles(f->dataPath(), FilePattern::records());
         const QString blocked = encryptedName(order[1]);
-        QObject::connect(f->ui().BCHCProgress1, &QProgressBar::valueChanged, [&](int position) {
+        QObject::connect(f->ui().progressBar, &QProgressBar::valueChanged, [&](int position) {
             if (position == 2)
                 QDir().mkpath(f->dataPath() + blocked);
         });
@@ -262,14 +262,14 @@ private Q_SLOTS:
         QCOMPARE(log.size(), 3);
         QVERIFY2(log[2].startsWith(QStringLiteral("Attention! | Error : ")), qPrintable(log[2]));
         QCOMPARE(f->endProgramCalls, 0);
-        QVERIFY(f->ui().Form1->cursor().shape() != Qt::WaitCursor);
+        QVERIFY(f->ui().mainWindow->cursor().shape() != Qt::WaitCursor);
         QStringList expected{encryptedName(order[0]), order[1], order[2]};
         expected.sort();
         QCOMPARE(f->fileNames(), expected);
         for (const QString& name : order.mid(1))
             verifyPlainRecords({*std::find_if(kRecords.begin(), kRecords.end(),
                                               [&](const auto& r) { return r.first == name; })});
-        QCOMPARE(f->ui().List1->count(), 2); // the list shows what is still plain
+        QCOMPARE(f->ui().topicList->count(), 2); // the list shows what is still plain
 
         QVERIFY(QDir(f->dataPath() + blocked).removeRecursively());
         restart(QStringLiteral("pw"));

@@ -36,7 +36,7 @@ struct SearchWindow : MainWindowFixture
     QStringList listedNames()
     {
         QStringList names;
-        for (const QString& line : ui().List1->topics())
+        for (const QString& line : ui().topicList->topics())
             names.append(line.right(15));
         names.sort();
         return names;

@@ -109,30 +109,30 @@ void FindBelowTest::presses()
     SearchWindow f;
     f.startWith({});
     MainControls& ui = f.ui();
-    ui.Text1->setText(body);
-    ui.Text8->setText(position);
-    ui.Text7->setFocus();
-    SearchWindow::type(ui.Text7, term);
+    ui.bodyBox->setText(body);
+    ui.findPositionBox->setText(position);
+    ui.findTermBox->setFocus();
+    SearchWindow::type(ui.findTermBox, term);
 
     for (int i = 0; i < presses.size(); ++i) {
         const int beepsBefore = f.dialogs.beeps();
-        QTest::mouseClick(ui.BCHCButton13, Qt::LeftButton);
+        QTest::mouseClick(ui.findBelowButton, Qt::LeftButton);
         const Press& p = presses.at(i);
         const QString at = QStringLiteral("press %1").arg(i + 1);
-        QVERIFY2(ui.Text1->selStart() == p.start,
-                 qPrintable(at + QStringLiteral(": start %1").arg(ui.Text1->selStart())));
-        QVERIFY2(ui.Text1->selLength() == p.length,
-                 qPrintable(at + QStringLiteral(": length %1").arg(ui.Text1->selLength())));
-        QCOMPARE(ui.Text8->text(), p.position);
+        QVERIFY2(ui.bodyBox->selStart() == p.start,
+                 qPrintable(at + QStringLiteral(": start %1").arg(ui.bodyBox->selStart())));
+        QVERIFY2(ui.bodyBox->selLength() == p.length,
+                 qPrintable(at + QStringLiteral(": length %1").arg(ui.bodyBox->selLength())));
+        QCOMPARE(ui.findPositionBox->text(), p.position);
         QCOMPARE(f.dialogs.beeps() - beepsBefore, p.beep ? 1 : 0);
         if (p.length > 0 && !p.beep) {
             // The highlight covers exactly the match.
-            const QString selected = ui.Text1->text().mid(p.start, p.length);
+            const QString selected = ui.bodyBox->text().mid(p.start, p.length);
             QCOMPARE(selected.toUpper(), term.toUpper());
         }
     }
     QCOMPARE(f.dialogs.messages(), QStringList());
-    QCOMPARE(ui.Text1->text(), body);
+    QCOMPARE(ui.bodyBox->text(), body);
 }
 
 void FindBelowTest::refusesEmptyTermOrBody_data()
@@ -155,16 +155,16 @@ void FindBelowTest::refusesEmptyTermOrBody()
     SearchWindow f;
     f.startWith({});
     MainControls& ui = f.ui();
-    ui.Text1->setText(body);
-    ui.Text1->setSelection(2, 3);
-    ui.Text7->setText(term);
-    ui.Text8->setText(QStringLiteral("7"));
+    ui.bodyBox->setText(body);
+    ui.bodyBox->setSelection(2, 3);
+    ui.findTermBox->setText(term);
+    ui.findPositionBox->setText(QStringLiteral("7"));
 
-    QTest::mouseClick(ui.BCHCButton13, Qt::LeftButton);
+    QTest::mouseClick(ui.findBelowButton, Qt::LeftButton);
     QCOMPARE(f.dialogs.log(), QStringList{kRefusal});
-    QCOMPARE(ui.Text8->text(), QStringLiteral("7"));
-    QCOMPARE(ui.Text1->selStart(), body.isEmpty() ? 0 : 2);
-    QCOMPARE(ui.Text1->selLength(), body.isEmpty() ? 0 : 3);
+    QCOMPARE(ui.findPositionBox->text(), QStringLiteral("7"));
+    QCOMPARE(ui.bodyBox->selStart(), body.isEmpty() ? 0 : 2);
+    QCOMPARE(ui.bodyBox->selLength(), body.isEmpty() ? 0 : 3);
 }
 
 void FindBelowTest::newTermAfterOldPosition()
@@ -173,16 +173,16 @@ void FindBelowTest::newTermAfterOldPosition()
     SearchWindow f;
     f.startWith({});
     MainControls& ui = f.ui();
-    ui.Text1->setText(QStringLiteral("pear apple pear apple"));
-    ui.Text7->setText(QStringLiteral("apple"));
-    ui.Text8->setText(QStringLiteral("0"));
-    QTest::mouseClick(ui.BCHCButton13, Qt::LeftButton);
-    QCOMPARE(ui.Text8->text(), QStringLiteral("6"));
-    ui.Text7->setText(QStringLiteral("pear"));
-    QTest::mouseClick(ui.BCHCButton13, Qt::LeftButton);
-    QCOMPARE(ui.Text8->text(), QStringLiteral("12"));
-    QCOMPARE(ui.Text1->selStart(), 11);
-    QCOMPARE(ui.Text1->selLength(), 4);
+    ui.bodyBox->setText(QStringLiteral("pear apple pear apple"));
+    ui.findTermBox->setText(QStringLiteral("apple"));
+    ui.findPositionBox->setText(QStringLiteral("0"));
+    QTest::mouseClick(ui.findBelowButton, Qt::LeftButton);
+    QCOMPARE(ui.findPositionBox->text(), QStringLiteral("6"));
+    ui.findTermBox->setText(QStringLiteral("pear"));
+    QTest::mouseClick(ui.findBelowButton, Qt::LeftButton);
+    QCOMPARE(ui.findPositionBox->text(), QStringLiteral("12"));
+    QCOMPARE(ui.bodyBox->selStart(), 11);
+    QCOMPARE(ui.bodyBox->selLength(), 4);
 }
 
 QTEST_MAIN(FindBelowTest)

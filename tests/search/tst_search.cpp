@@ -89,38 +89,38 @@ void SearchTest::matching()
     SearchWindow f;
     f.startWith(sampleRecords());
     MainControls& ui = f.ui();
-    (andMode ? ui.Option1 : ui.Option2)->setChecked(true);
-    QSignalSpy progress(ui.BCHCProgress1, &QProgressBar::valueChanged);
+    (andMode ? ui.andOption : ui.orOption)->setChecked(true);
+    QSignalSpy progress(ui.progressBar, &QProgressBar::valueChanged);
 
     switch (Entry(entry)) {
     case Entry::Button:
-        ui.Text3->setText(first);
-        ui.Text4->setText(second);
-        QTest::mouseClick(ui.BCHCButton2, Qt::LeftButton);
+        ui.firstTermBox->setText(first);
+        ui.secondTermBox->setText(second);
+        QTest::mouseClick(ui.searchButton, Qt::LeftButton);
         break;
     case Entry::EnterInFirst:
-        ui.Text4->setText(second);
-        ui.Text3->setFocus();
-        SearchWindow::type(ui.Text3, first);
-        QTest::keyClick(ui.Text3, Qt::Key_Return);
+        ui.secondTermBox->setText(second);
+        ui.firstTermBox->setFocus();
+        SearchWindow::type(ui.firstTermBox, first);
+        QTest::keyClick(ui.firstTermBox, Qt::Key_Return);
         break;
     case Entry::EnterInSecond:
-        ui.Text3->setText(first);
-        ui.Text4->setFocus();
-        SearchWindow::type(ui.Text4, second);
-        QTest::keyClick(ui.Text4, Qt::Key_Return);
+        ui.firstTermBox->setText(first);
+        ui.secondTermBox->setFocus();
+        SearchWindow::type(ui.secondTermBox, second);
+        QTest::keyClick(ui.secondTermBox, Qt::Key_Return);
         break;
     }
 
     QCOMPARE(f.dialogs.log(), QStringList());
     QCOMPARE(f.listedNames(), expected);
-    QCOMPARE(ui.Text3->text(), first);
-    QCOMPARE(ui.Text4->text(), second);
+    QCOMPARE(ui.firstTermBox->text(), first);
+    QCOMPARE(ui.secondTermBox->text(), second);
     // One visit per record, then back to 0.
     QCOMPARE(SearchWindow::positions(progress), (QList<int>{1, 2, 3, 4, 5, 6, 7, 0}));
-    QCOMPARE(ui.Form1->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(ui.mainWindow->cursor().shape(), Qt::ArrowCursor);
     // The listed lines show the subject with its double quotes.
-    for (const QString& line : ui.List1->topics())
+    for (const QString& line : ui.topicList->topics())
         QVERIFY2(!line.contains(u'~'), qPrintable(line));
 }
 
@@ -129,14 +129,14 @@ void SearchTest::refusesTwoEmptyTerms()
     SearchWindow f;
     f.startWith(sampleRecords());
     MainControls& ui = f.ui();
-    const QStringList before = ui.List1->topics();
+    const QStringList before = ui.topicList->topics();
     QCOMPARE(before.size(), 7);
 
-    QTest::mouseClick(ui.BCHCButton2, Qt::LeftButton);
+    QTest::mouseClick(ui.searchButton, Qt::LeftButton);
     QCOMPARE(f.dialogs.log(),
              QStringList{QStringLiteral("Attention! | Please specify something to search for.")});
-    QCOMPARE(ui.List1->topics(), before);
-    QCOMPARE(ui.BCHCProgress1->value(), 0);
+    QCOMPARE(ui.topicList->topics(), before);
+    QCOMPARE(ui.progressBar->value(), 0);
 }
 
 void SearchTest::noRecordFilesWhileTableHoldsRows()
@@ -149,18 +149,18 @@ void SearchTest::noRecordFilesWhileTableHoldsRows()
     MainControls& ui = f.ui();
     QCOMPARE(f.table.count(), 7);
 
-    ui.Text3->setText(QStringLiteral("apple"));
-    QTest::mouseClick(ui.BCHCButton2, Qt::LeftButton);
+    ui.firstTermBox->setText(QStringLiteral("apple"));
+    QTest::mouseClick(ui.searchButton, Qt::LeftButton);
     QCOMPARE(f.dialogs.log(), QStringList());
-    QCOMPARE(ui.List1->count(), 0);
+    QCOMPARE(ui.topicList->count(), 0);
 
-    ui.BCHCButton1->click(); // Show all: the table still holds the rows
-    QCOMPARE(ui.List1->count(), 7);
-    QTest::keyClick(ui.Text3, Qt::Key_End);
-    QTest::keyClick(ui.Text3, Qt::Key_Return);
+    ui.showAllButton->click(); // Show all: the table still holds the rows
+    QCOMPARE(ui.topicList->count(), 7);
+    QTest::keyClick(ui.firstTermBox, Qt::Key_End);
+    QTest::keyClick(ui.firstTermBox, Qt::Key_Return);
     QCOMPARE(f.dialogs.log(), QStringList());
-    QCOMPARE(ui.List1->count(), 0);
-    QCOMPARE(ui.Text3->text(), QStringLiteral("apple"));
+    QCOMPARE(ui.topicList->count(), 0);
+    QCOMPARE(ui.firstTermBox->text(), QStringLiteral("apple"));
 }
 
 void SearchTest::progressFor250Records()
@@ -177,15 +177,15 @@ void SearchTest::progressFor250Records()
         expected.append(i > 200 ? i - 200 : i);
     expected.append(0);
 
-    QSignalSpy progress(ui.BCHCProgress1, &QProgressBar::valueChanged);
-    ui.Text3->setText(QStringLiteral("subject 25"));
-    QTest::mouseClick(ui.BCHCButton2, Qt::LeftButton);
+    QSignalSpy progress(ui.progressBar, &QProgressBar::valueChanged);
+    ui.firstTermBox->setText(QStringLiteral("subject 25"));
+    QTest::mouseClick(ui.searchButton, Qt::LeftButton);
     QCOMPARE(SearchWindow::positions(progress), expected);
     QCOMPARE(f.listedNames(), (QStringList{SearchWindow::nameOf(25), SearchWindow::nameOf(250)}));
 
     progress.clear();
-    QTest::keyClick(ui.Text3, Qt::Key_End);
-    QTest::keyClick(ui.Text3, Qt::Key_Return);
+    QTest::keyClick(ui.firstTermBox, Qt::Key_End);
+    QTest::keyClick(ui.firstTermBox, Qt::Key_Return);
     QCOMPARE(SearchWindow::positions(progress), expected);
 }
 
@@ -208,18 +208,18 @@ void SearchTest::failingFileKeepsLinesListed()
     }
     listedBefore.sort();
 
-    ui.Text3->setFocus();
-    SearchWindow::type(ui.Text3, QStringLiteral("apple"));
-    QTest::keyClick(ui.Text3, Qt::Key_Return);
+    ui.firstTermBox->setFocus();
+    SearchWindow::type(ui.firstTermBox, QStringLiteral("apple"));
+    QTest::keyClick(ui.firstTermBox, Qt::Key_Return);
 
     QCOMPARE(f.dialogs.shown().size(), 1);
     QCOMPARE(f.dialogs.shown().at(0).title, QStringLiteral("Attention!"));
     QVERIFY2(f.dialogs.shown().at(0).text.startsWith(QStringLiteral("Error : 62 - ")),
              qPrintable(f.dialogs.shown().at(0).text));
     QCOMPARE(f.listedNames(), listedBefore);
-    QCOMPARE(ui.BCHCProgress1->value(), 0);
-    QCOMPARE(ui.Form1->cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(ui.Text3->text(), QStringLiteral("apple"));
+    QCOMPARE(ui.progressBar->value(), 0);
+    QCOMPARE(ui.mainWindow->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(ui.firstTermBox->text(), QStringLiteral("apple"));
 }
 
 void SearchTest::tableChangeIsSeen()
@@ -228,14 +228,14 @@ void SearchTest::tableChangeIsSeen()
     SearchWindow f;
     f.startWith(sampleRecords());
     MainControls& ui = f.ui();
-    ui.Text3->setText(QStringLiteral("kiwi"));
-    QTest::mouseClick(ui.BCHCButton2, Qt::LeftButton);
-    QCOMPARE(ui.List1->count(), 0);
+    ui.firstTermBox->setText(QStringLiteral("kiwi"));
+    QTest::mouseClick(ui.searchButton, Qt::LeftButton);
+    QCOMPARE(ui.topicList->count(), 0);
 
     f.table.setRow(f.table.count(), SearchWindow::nameOf(8), QStringLiteral("Fruit"),
                    QStringLiteral("a KIWI"));
     f.table.setRow(0, SearchWindow::nameOf(1), QStringLiteral("Kiwi pie"), QString());
-    QTest::mouseClick(ui.BCHCButton2, Qt::LeftButton);
+    QTest::mouseClick(ui.searchButton, Qt::LeftButton);
     QCOMPARE(f.listedNames(), names({1, 8}));
 }
 

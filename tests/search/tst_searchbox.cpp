@@ -58,39 +58,39 @@ void SearchBoxTest::enterKey()
     SearchWindow f;
     f.startWith(sampleRecords());
     MainControls& ui = f.ui();
-    ui.Text4->setText(second);
-    ui.Text3->setFocus();
-    SearchWindow::type(ui.Text3, typed);
-    ui.Text3->setSelection(caret, 0);
-    const QStringList before = ui.List1->topics();
-    QSignalSpy progress(ui.BCHCProgress1, &QProgressBar::valueChanged);
+    ui.secondTermBox->setText(second);
+    ui.firstTermBox->setFocus();
+    SearchWindow::type(ui.firstTermBox, typed);
+    ui.firstTermBox->setSelection(caret, 0);
+    const QStringList before = ui.topicList->topics();
+    QSignalSpy progress(ui.progressBar, &QProgressBar::valueChanged);
 
     if (pasted.isEmpty())
-        QTest::keyClick(ui.Text3, Qt::Key_Return);
+        QTest::keyClick(ui.firstTermBox, Qt::Key_Return);
     else
-        ui.Text3->insertPlainText(pasted);
+        ui.firstTermBox->insertPlainText(pasted);
 
-    QCOMPARE(ui.Text3->text(), term);
-    QCOMPARE(ui.Text3->selStart(), caretAfter);
-    QCOMPARE(ui.Text3->selLength(), 0);
+    QCOMPARE(ui.firstTermBox->text(), term);
+    QCOMPARE(ui.firstTermBox->selStart(), caretAfter);
+    QCOMPARE(ui.firstTermBox->selLength(), 0);
     QCOMPARE(f.dialogs.messages(), messages);
     if (messages.isEmpty()) {
         QCOMPARE(f.listedNames(), expected);
         // Exactly one search ran: one pass over the seven records.
         QCOMPARE(SearchWindow::positions(progress), (QList<int>{1, 2, 3, 4, 5, 6, 7, 0}));
     } else {
-        QCOMPARE(ui.List1->topics(), before);
+        QCOMPARE(ui.topicList->topics(), before);
         QCOMPARE(SearchWindow::positions(progress), QList<int>());
     }
-    QCOMPARE(ui.BCHCProgress1->value(), 0);
+    QCOMPARE(ui.progressBar->value(), 0);
 
     // Typing on after the search only types: no search, no message.
     f.dialogs.clear();
     progress.clear();
-    QTest::keyClick(ui.Text3, Qt::Key_Z);
+    QTest::keyClick(ui.firstTermBox, Qt::Key_Z);
     QCOMPARE(f.dialogs.log(), QStringList());
     QCOMPARE(SearchWindow::positions(progress), QList<int>());
-    QCOMPARE(ui.Text3->text(), term.left(caretAfter) + u'z' + term.mid(caretAfter));
+    QCOMPARE(ui.firstTermBox->text(), term.left(caretAfter) + u'z' + term.mid(caretAfter));
 }
 
 void SearchBoxTest::enterInAFullBox()
@@ -102,16 +102,16 @@ void SearchBoxTest::enterInAFullBox()
     SearchWindow f;
     f.startWith(records);
     MainControls& ui = f.ui();
-    ui.Text3->setFocus();
+    ui.firstTermBox->setFocus();
     const QString term = QStringLiteral("the quick brown fox jumps over");
     QCOMPARE(term.size(), 30);
-    SearchWindow::type(ui.Text3, term + QStringLiteral("xyz"));
-    QCOMPARE(ui.Text3->text(), term);
-    QTest::keyClick(ui.Text3, Qt::Key_Return);
-    QCOMPARE(ui.Text3->text(), term);
+    SearchWindow::type(ui.firstTermBox, term + QStringLiteral("xyz"));
+    QCOMPARE(ui.firstTermBox->text(), term);
+    QTest::keyClick(ui.firstTermBox, Qt::Key_Return);
+    QCOMPARE(ui.firstTermBox->text(), term);
     QCOMPARE(f.dialogs.log(), QStringList());
     QCOMPARE(f.listedNames(), names({8}));
-    QCOMPARE(ui.Text3->selStart(), 30);
+    QCOMPARE(ui.firstTermBox->selStart(), 30);
 }
 
 void SearchBoxTest::enterKeepsASelection()
@@ -120,13 +120,13 @@ void SearchBoxTest::enterKeepsASelection()
     SearchWindow f;
     f.startWith(sampleRecords());
     MainControls& ui = f.ui();
-    ui.Text4->setFocus();
-    SearchWindow::type(ui.Text4, QStringLiteral("green"));
-    ui.Text4->setSelection(1, 3);
-    QTest::keyClick(ui.Text4, Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(ui.Text4->text(), QStringLiteral("green"));
-    QCOMPARE(ui.Text4->selStart(), 1);
-    QCOMPARE(ui.Text4->selLength(), 3);
+    ui.secondTermBox->setFocus();
+    SearchWindow::type(ui.secondTermBox, QStringLiteral("green"));
+    ui.secondTermBox->setSelection(1, 3);
+    QTest::keyClick(ui.secondTermBox, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(ui.secondTermBox->text(), QStringLiteral("green"));
+    QCOMPARE(ui.secondTermBox->selStart(), 1);
+    QCOMPARE(ui.secondTermBox->selLength(), 3);
     QCOMPARE(f.listedNames(), names({3}));
 }
 

@@ -84,8 +84,7 @@ void TestStore::anyTypedTextRoundTrips_data()
 {
     QTest::addColumn<QString>("subject");
     QTest::addColumn<QString>("body");
-    QTest::newRow("commas and blanks") << QStringLiteral("  a, b  ") << QStringLiteral(" , \r\n ,")
-                                       ;
+    QTest::newRow("commas and blanks") << QStringLiteral("  a, b  ") << QStringLiteral(" , \r\n ,");
     QTest::newRow("outside the code page") << QStringLiteral("日本 😀") << QStringLiteral("Ελληνικά\r\nß ﬁ");
     QTest::newRow("looks like utf-8") << QStringLiteral("Ã©") << QStringLiteral("Ã©Ã");
     QTest::newRow("long body") << QStringLiteral("x") << QString(30000, u'y');
@@ -117,7 +116,8 @@ void TestStore::recordWithOneFieldFails()
 void TestStore::recordNumbers()
 {
     QCOMPARE(recordNumberAt(kMoment, u'P'), QStringLiteral("09132301855.ACP"));
-    QCOMPARE(recordNumberAt(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), u'C'), QStringLiteral("01020304605.ACC"));
+    QCOMPARE(recordNumberAt(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), u'C'),
+             QStringLiteral("01020304605.ACC"));
     QCOMPARE(renamedForFlag(QStringLiteral("09132301855.ACP"), u'C'), QStringLiteral("09132301855.ACC"));
     QVERIFY(isFlaggedName(QStringLiteral("09132301855.ACP")));
     QVERIFY(!isFlaggedName(QStringLiteral("09132301855.ACp")));
@@ -146,9 +146,11 @@ void TestStore::newRecordNumberSkipsTakenNames()
 void TestStore::topicLines()
 {
     const QString line = TopicLine(QStringLiteral("say ~hi~"), QStringLiteral("09132301855.ACP"));
-    QCOMPARE(line, QStringLiteral("say \"hi\"") + QString(101, u' ') + QStringLiteral("- Record : 09132301855.ACP"));
+    QCOMPARE(line, QStringLiteral("say \"hi\"") + QString(101, u' ') +
+                       QStringLiteral("- Record : 09132301855.ACP"));
     QCOMPARE(fileNameOfTopic(line), QStringLiteral("09132301855.ACP"));
-    QCOMPARE(TopicLine(QString(), QStringLiteral("1.ACC")), QString(101, u' ') + QStringLiteral("- Record : 1.ACC"));
+    QCOMPARE(TopicLine(QString(), QStringLiteral("1.ACC")),
+             QString(101, u' ') + QStringLiteral("- Record : 1.ACC"));
     QCOMPARE(TopicLine(QString(50, u'x'), QStringLiteral("09132301855.ACP")).size(), 177);
 }
 
@@ -179,7 +181,8 @@ void TestStore::readingStopsAtABadFileKeepingEarlierRows()
     QTemporaryDir dir;
     const DataFolder folder(dir.path());
     for (int i = 0; i < 5; ++i)
-        writeRecordFile(folder.filePath(QStringLiteral("0000000000%1.ACC").arg(i)), QStringLiteral("s%1").arg(i), QStringLiteral("b"));
+        writeRecordFile(folder.filePath(QStringLiteral("0000000000%1.ACC").arg(i)),
+                        QStringLiteral("s%1").arg(i), QStringLiteral("b"));
     QFile bad(folder.filePath(QStringLiteral("bad.acc")));
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write("\"one field\"\r\n");
@@ -240,10 +243,17 @@ void setModified(const QString& path, qint64 msSinceEpoch)
 // Record bytes in the encodings record files come in.
 QByteArray randomRecordBytes(QRandomGenerator& rng, int size)
 {
-    static const QStringList words = {QStringLiteral("tea"),  QStringLiteral("Café"), QStringLiteral("naïve"),
-                                      QStringLiteral("€5"),   QStringLiteral("\u201Cquoted\u201D"),
-                                      QStringLiteral("~x~"),  QStringLiteral("STRASSE"), QStringLiteral("straße"),
-                                      QStringLiteral("Ωmega"), QStringLiteral("😀"), QStringLiteral("line\r\nbreak")};
+    static const QStringList words = {QStringLiteral("tea"),
+                                      QStringLiteral("Café"),
+                                      QStringLiteral("naïve"),
+                                      QStringLiteral("€5"),
+                                      QStringLiteral("\u201Cquoted\u201D"),
+                                      QStringLiteral("~x~"),
+                                      QStringLiteral("STRASSE"),
+                                      QStringLiteral("straße"),
+                                      QStringLiteral("Ωmega"),
+                                      QStringLiteral("😀"),
+                                      QStringLiteral("line\r\nbreak")};
     auto text = [&](int n) {
         QString t;
         while (t.size() < n)
@@ -260,7 +270,8 @@ QByteArray randomRecordBytes(QRandomGenerator& rng, int size)
     case 2:
         return "  " + toStoredText(subject).toUtf8() + " ,\"" + toStoredText(body).toUtf8() + "\"";
     default:
-        return "\"" + toStoredText(subject).toLatin1() + "\"\r\n\"plain " + QByteArray::number(size) + "\"\r\n";
+        return "\"" + toStoredText(subject).toLatin1() + "\"\r\n\"plain " + QByteArray::number(size) +
+               "\"\r\n";
     }
 }
 
@@ -299,8 +310,9 @@ void TestStore::foldedRowGivesBackWhatWasStored()
     // is another (micro sign, long s, dotless i, final sigma, Kelvin sign), the tilde,
     // surrogate pairs and lone surrogates, C1 controls and NUL.
     QRandomGenerator rng(7);
-    const QList<char16_t> pool = {u'a', u'Z', u'~', u'"', u'\r', u'\n', 0xE9, 0xC9, 0xDF, 0xFF, 0xB5, 0x17F, 0x131,
-                                  0x3C2, 0x3A3, 0x212A, 0x80, 0x81, 0x9D, 0x20AC, 0x2019, 0x0152, 0x0153, 0x03A9,
+    const QList<char16_t> pool = {u'a',   u'Z',   u'~',   u'"',   u'\r',  u'\n',  0xE9,   0xC9,
+                                  0xDF,   0xFF,   0xB5,   0x17F,  0x131,  0x3C2,  0x3A3,  0x212A,
+                                  0x80,   0x81,   0x9D,   0x20AC, 0x2019, 0x0152, 0x0153, 0x03A9,
                                   0xD801, 0xDC28, 0xDC00, 0xD83D, 0xDE00, 0xFFFD, 0};
     for (int i = 0; i < 2000; ++i) {
         QString subject, body;
@@ -371,7 +383,8 @@ void TestStore::refreshEqualsAFullReadingAfterRandomChanges()
 
     RecordTable table;
     std::map<QString, int> topics;
-    readAllRecords(folder, table, [&](const QString& line) { ++topics[line]; }, ahead);
+    readAllRecords(
+        folder, table, [&](const QString& line) { ++topics[line]; }, ahead);
 
     for (int round = 0; round < 60; ++round) {
         const QStringList names = QDir(dir.path()).entryList(QDir::Files);
@@ -436,7 +449,8 @@ void TestStore::refreshEqualsAFullReadingAfterRandomChanges()
 
         RecordTable fresh;
         std::map<QString, int> freshTopics;
-        readAllRecords(folder, fresh, [&](const QString& line) { ++freshTopics[line]; }, ahead);
+        readAllRecords(
+            folder, fresh, [&](const QString& line) { ++freshTopics[line]; }, ahead);
         compareTables(table, fresh);
         if (QTest::currentTestFailed())
             return;
@@ -481,8 +495,8 @@ void TestStore::oneScanListingListsWhatListFilesLists()
 #else
     QTemporaryDir dir;
     const QString root = dir.path() + u'/';
-    for (const char* name : {"01010101010.ACC", "02020202020.acp", "03030303030.AC", "notes.txt", ".hidden.ACC",
-                             "x.ACCX", "noextension"}) {
+    for (const char* name : {"01010101010.ACC", "02020202020.acp", "03030303030.AC", "notes.txt",
+                             ".hidden.ACC", "x.ACCX", "noextension"}) {
         QFile f(root + QLatin1String(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("\"a\"\r\n\"b\"\r\n");

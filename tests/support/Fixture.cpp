@@ -56,10 +56,9 @@ QStringList TempFolders::fileNames() const
 }
 
 MainWindowFixture::MainWindowFixture()
-    : clock(QDateTime(QDate(2008, 9, 13), QTime(23, 1, 55))),
-      dataFolder(dataPath()),
-      locationFile(configPath()),
-      services{dialogs, dataFolder, table, clock, locationFile, [this] { ++endProgramCalls; }}
+    : clock(QDateTime(QDate(2008, 9, 13), QTime(23, 1, 55))), dataFolder(dataPath()),
+      locationFile(configPath()), services{dialogs, dataFolder,   table,
+                                           clock,   locationFile, [this] { ++endProgramCalls; }}
 {
 }
 

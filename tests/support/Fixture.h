@@ -21,7 +21,10 @@ public:
     TempFolders();
     // The data folder, ending with the separator.
     QString dataPath() const;
-    QString configPath() const { return m_root.path() + QStringLiteral("/config/quenlark_data_location.dat"); }
+    QString configPath() const
+    {
+        return m_root.path() + QStringLiteral("/config/quenlark_data_location.dat");
+    }
     QString rootPath() const { return m_root.path(); }
     // A further folder inside the temporary root (created), ending with the separator.
     QString makeFolder(const QString& name) const;
