@@ -38,4 +38,7 @@ private Q_SLOTS:
     void deleteLastRecord();
     void failedDeleteChangesNothing();
     void clearEmptiesTheFields();
+
+    // ReloadTests.cpp
+    void reloadAfterChangesListsWhatAFreshReadingLists();
 };
