@@ -21,7 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
 
@@ -49,6 +49,8 @@ private Q_SLOTS:
     void refreshEqualsAFullReadingAfterRandomChanges();
     void refreshDeclinesWhatItCannotTrust();
     void oneScanListingListsWhatListFilesLists();
+    void refreshAndFullReadingAgreeOnFilesThatAreNoRecords_data();
+    void refreshAndFullReadingAgreeOnFilesThatAreNoRecords();
 };
 
 static const QDateTime kMoment(QDate(2008, 9, 13), QTime(23, 1, 55));
@@ -514,6 +516,117 @@ void TestStore::oneScanListingListsWhatListFilesLists()
     names.clear();
     QVERIFY(!listedWithStampsAsListFiles(root, names));
 #endif
+}
+
+void TestStore::refreshAndFullReadingAgreeOnFilesThatAreNoRecords_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refreshes"); // else the refresh leaves it to the full reading
+    QTest::addColumn<int>("rows");       // what the full reading loads
+    QTest::addColumn<int>("error");      // what the full reading reports at its end, or 0
+    QTest::newRow("a record file too large") << "large" << "04040404040.ACC" << false << 2 << 75;
+    QTest::newRow("a sync tool's copy too large") << "large" << "04040404040 (copy).ACC" << false << 2 << 75;
+    QTest::newRow("a sync tool's copy with one field") << "one field" << "04040404040 (copy).ACC" << true << 3 << 0;
+    QTest::newRow("a sync tool's temporary") << "record" << "04040404040.ACC~" << true << 3 << 0;
+#ifdef Q_OS_UNIX
+    QTest::newRow("a pipe") << "pipe" << "04040404040.ACC" << true << 2 << 0;
+    QTest::newRow("a link to a pipe") << "link to pipe" << "04040404040.ACC" << true << 2 << 0;
+    QTest::newRow("a link to a folder") << "link to folder" << "04040404040.ACC" << true << 2 << 0;
+    QTest::newRow("a link to a record") << "link to record" << "04040404040.ACC" << true << 3 << 0;
+#endif
+}
+
+// A file that is no record of the program's (or no file at all) comes into a folder
+// already read: the refresh either gives exactly what a full reading gives, or leaves
+// it to the full reading, which then skips it and reports it; and so again once it is
+// gone.
+void TestStore::refreshAndFullReadingAgreeOnFilesThatAreNoRecords()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(bool, refreshes);
+    QFETCH(int, rows);
+    QFETCH(int, error);
+    QTemporaryDir dir, outside;
+    const DataFolder folder(dir.path());
+    const qint64 ahead = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+    writeRecordFile(folder.filePath(QStringLiteral("01010101010.ACC")), QStringLiteral("apple"),
+                    QStringLiteral("a"));
+    writeRecordFile(folder.filePath(QStringLiteral("02020202020.ACP")), QStringLiteral("pear"),
+                    QStringLiteral("p"));
+    RecordTable table;
+    readAllRecords(folder, table, [](const QString&) {}, ahead);
+
+    const QString path = folder.filePath(name);
+    const QString aside = outside.path() + QStringLiteral("/thing");
+    if (kind == u"large") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(kLargestRecordFile + 1));
+    } else if (kind == u"one field") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\"only a subject\"");
+    } else if (kind == u"record" || kind == u"link to record") {
+        writeRecordFile(kind == u"record" ? path : aside, QStringLiteral("plum"), QStringLiteral("q"));
+    } else if (kind == u"link to folder") {
+        QVERIFY(QDir().mkdir(aside));
+    }
+#ifdef Q_OS_UNIX
+    if (kind == u"pipe" || kind == u"link to pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(kind == u"pipe" ? path : aside).constData(), 0600), 0);
+#endif
+    if (kind.startsWith(u"link"))
+        QVERIFY(QFile::link(aside, path));
+
+    QString report;
+    auto fullReading = [&](RecordTable& into) {
+        report.clear();
+        try {
+            readAllRecords(folder, into, [](const QString&) {}, ahead);
+        } catch (const RunError& e) {
+            report = e.description();
+            return e.number();
+        }
+        return 0;
+    };
+    RecordTable fresh;
+    QCOMPARE(fullReading(fresh), error);
+    QCOMPARE(fresh.count(), rows);
+    if (error) {
+        QVERIFY2(report.contains(QDir::toNativeSeparators(path)), qPrintable(report));
+        QVERIFY2(report.endsWith(QStringLiteral("; the other records were loaded")), qPrintable(report));
+    }
+    if (kind == u"one field") {
+        const int row = fresh.fileName(0) == name ? 0 : fresh.fileName(1) == name ? 1 : 2;
+        QCOMPARE(fresh.fileName(row), name);
+        QCOMPARE(fresh.subject(row), QStringLiteral("only a subject"));
+        QCOMPARE(fresh.body(row), QString());
+    }
+
+    // Both the table read before the file came and the one read with it there.
+    for (RecordTable* before : {&table, &fresh}) {
+        QStringList removed, added;
+        QCOMPARE(refreshRecords(folder, *before, removed, added, ahead), refreshes);
+        if (!refreshes)
+            QVERIFY(removed.isEmpty() && added.isEmpty());
+        else
+            compareTables(*before, fresh);
+    }
+    if (!refreshes)
+        QCOMPARE(table.count(), 2); // left as it was
+
+    // Once it is gone the refresh takes over again, from either table.
+    QVERIFY(QFile::remove(path));
+    RecordTable after;
+    QCOMPARE(fullReading(after), 0);
+    QCOMPARE(after.count(), 2);
+    for (RecordTable* before : {&table, &fresh}) {
+        QStringList removed, added;
+        QVERIFY(refreshRecords(folder, *before, removed, added, ahead));
+        compareTables(*before, after);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStore)
