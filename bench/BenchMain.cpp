@@ -2,13 +2,14 @@
 // beside baselines measured in the same run. Prints a table, or with --json one JSON
 // object with stable names.
 //
-//   quenlark_bench [--records N] [--runs K] [--json] [--only SUBSTRING] [--corpus DIR]
+//   quenlark_bench [--records N] [--runs K] [--json] [--only SUBSTRING] [--corpus DIR] [--real-text]
 #include "Bench.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -20,6 +21,7 @@
 #include <sys/resource.h>
 #endif
 #include <cstdio>
+#include <cstdlib>
 
 namespace quenlark::bench {
 
@@ -48,8 +50,75 @@ Figure& Env::time(const QString& name, const std::function<void()>& body,
     return add(f);
 }
 
+Figure& Env::pair(const QString& name, const std::function<void()>& body, const QString& floorName,
+                  const std::function<void()>& floorBody, const std::function<void()>& prepare,
+                  const std::function<void()>& floorPrepare)
+{
+    std::vector<double> ms, floorMs, ratios;
+    for (int i = 0; i < runs + 1; ++i) {
+        if (floorPrepare)
+            floorPrepare();
+        QElapsedTimer t;
+        t.start();
+        floorBody();
+        const double floorElapsed = double(t.nsecsElapsed()) / 1e6;
+        if (prepare)
+            prepare();
+        t.restart();
+        body();
+        const double elapsed = double(t.nsecsElapsed()) / 1e6;
+        if (i == 0)
+            continue;
+        ms.push_back(elapsed);
+        floorMs.push_back(floorElapsed);
+        ratios.push_back(floorElapsed > 0 ? elapsed / floorElapsed : 0);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::sort(floorMs.begin(), floorMs.end());
+    std::sort(ms.begin(), ms.end());
+    add({floorName, median(floorMs), floorMs.front(), floorMs.back(),
+         QStringLiteral("floor of %1").arg(name)});
+    Figure f{name, median(ms), ms.front(), ms.back(), QString()};
+    this->ratios.insert(name, Ratio{median(ratios), floorName});
+    return add(f);
+}
+
+FolderSize folderSize(const QString& folder)
+{
+    FolderSize size;
+    const QDir dir(folder);
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files)) {
+        ++size.files;
+        size.bytes += info.size();
+    }
+    return size;
+}
+
+bool runTool(const QString& program, const QStringList& args, QByteArray* output)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::SeparateChannels);
+    if (!output)
+        tool.setStandardOutputFile(QProcess::nullDevice());
+    tool.start(program, args);
+    if (!tool.waitForFinished(-1))
+        return false;
+    if (output)
+        *output = tool.readAllStandardOutput();
+    return tool.exitStatus() == QProcess::NormalExit;
+}
+
 Figure& Env::add(Figure f)
 {
+    for (const Figure& other : figures) {
+        if (other.name == f.name) {
+            std::fprintf(stderr, "figure name used twice: %s\n", qPrintable(f.name));
+            std::exit(3);
+        }
+    }
     figures.push_back(std::move(f));
     return figures.back();
 }
@@ -124,17 +193,36 @@ int main(int argc, char* argv[])
             only = args[++i];
         else if (args[i] == u"--corpus" && i + 1 < args.size())
             corpus = args[++i];
+        else if (args[i] == u"--real-text")
+            env.realText = true;
     }
+    auto write = [&env](const QString& folder) {
+        if (env.realText)
+            writeRealTextCorpus(folder, env.records);
+        else
+            writeCorpus(folder, env.records);
+    };
     QTemporaryDir scratch;
     if (corpus.isEmpty()) {
         corpus = scratch.path() + QStringLiteral("/corpus/");
-        writeCorpus(corpus, env.records);
+        write(corpus);
     } else if (!QDir(corpus).exists() || QDir(corpus).isEmpty()) {
-        writeCorpus(QDir::cleanPath(corpus) + u'/', env.records);
+        write(QDir::cleanPath(corpus) + u'/');
     }
     env.corpus = QDir::cleanPath(corpus) + u'/';
+    const FolderSize size = folderSize(env.corpus);
+    // The figures are only as good as the machine was quiet.
+    QByteArray load;
+    runTool(QStringLiteral("uptime"), {}, &load);
 
     QTextStream out(stdout);
+    if (!json)
+        out << QStringLiteral("corpus %1: %2 files, %3 MB (%4); load: %5\n")
+                   .arg(env.corpus)
+                   .arg(size.files)
+                   .arg(double(size.bytes) / 1e6, 0, 'f', 1)
+                   .arg(env.realText ? QStringLiteral("real text") : QStringLiteral("reference"))
+                   .arg(QString::fromLatin1(load.trimmed()));
     for (const Case& c : registry()) {
         if (!only.isEmpty() && !QString::fromLatin1(c.name).contains(only))
             continue;
@@ -144,12 +232,15 @@ int main(int argc, char* argv[])
             out << "\n" << c.name << "\n";
             for (std::size_t i = before; i < env.figures.size(); ++i) {
                 const Figure& f = env.figures[i];
-                out << QStringLiteral("  %1 %2 (min %3, max %4) %5\n")
+                const Ratio r = env.ratios.value(f.name);
+                const QString ratio =
+                    r.value > 0 ? QStringLiteral("%1x %2; ").arg(r.value, 0, 'f', 2).arg(r.floor) : QString();
+                out << QStringLiteral("  %1 %2 (min %3, max %4) %5%6\n")
                            .arg(f.name, -40)
                            .arg(f.medianMs, 10, 'f', 2)
                            .arg(f.minMs, 0, 'f', 2)
                            .arg(f.maxMs, 0, 'f', 2)
-                           .arg(f.note);
+                           .arg(ratio, f.note);
             }
             out.flush();
         }
@@ -158,6 +249,11 @@ int main(int argc, char* argv[])
         QJsonObject root;
         root.insert(QStringLiteral("records"), env.records);
         root.insert(QStringLiteral("runs"), env.runs);
+        root.insert(QStringLiteral("files"), size.files);
+        root.insert(QStringLiteral("bytes"), double(size.bytes));
+        root.insert(QStringLiteral("corpus"),
+                    env.realText ? QStringLiteral("real text") : QStringLiteral("reference"));
+        root.insert(QStringLiteral("load"), QString::fromLatin1(load.trimmed()));
         QJsonObject figures;
         for (const Figure& f : env.figures) {
             QJsonObject o;
@@ -166,6 +262,10 @@ int main(int argc, char* argv[])
             o.insert(QStringLiteral("max"), f.maxMs);
             if (!f.note.isEmpty())
                 o.insert(QStringLiteral("note"), f.note);
+            if (const Ratio r = env.ratios.value(f.name); r.value > 0) {
+                o.insert(QStringLiteral("ratio"), r.value);
+                o.insert(QStringLiteral("floor"), r.floor);
+            }
             figures.insert(f.name, o);
         }
         root.insert(QStringLiteral("figures"), figures);

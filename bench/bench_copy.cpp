@@ -1,13 +1,12 @@
 // The copy tool: copying every record of the corpus into an empty folder with the
-// program's own copy (each file atomic, modification time kept) beside the system's
-// cp -p of the same files, measured in the same run.
+// program's own copy (each file whole or not at all, permissions and modification time
+// kept) beside the system's cp -r and cp -pr of the same files, in paired rounds.
 #include "Bench.h"
 
 #include "copytool/CopyProcess.h"
 #include "platform/FileListing.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace quenlark;
@@ -20,18 +19,18 @@ QUENLARK_BENCH(benchCopy, "copytool: copying the corpus into an empty folder")
         QDir(destination).removeRecursively();
         QDir().mkpath(destination);
     };
-    auto& cp = env.time(
-        QStringLiteral("cp_p_baseline_ms"),
-        [&] {
-            QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-pr"), env.corpus + u'.', destination});
-        },
-        emptyDestination);
-    cp.note = QStringLiteral("cp -pr of %1 files").arg(listFiles(destination, FilePattern::records()).size());
-
     int copied = 0;
-    auto& copy = env.time(
-        QStringLiteral("copy_all_records_ms"),
-        [&] { copied = copyMatchingFiles(env.corpus, destination, FilePattern::records()); },
-        emptyDestination);
-    copy.note = QStringLiteral("%1 files, %2x cp").arg(copied).arg(copy.medianMs / cp.medianMs, 0, 'f', 2);
+    auto copy = [&] { copied = copyMatchingFiles(env.corpus, destination, FilePattern::records()); };
+    for (const auto& [name, flags] :
+         {std::pair<QString, QString>{QStringLiteral("cp_r"), QStringLiteral("-r")},
+          std::pair<QString, QString>{QStringLiteral("cp_pr"), QStringLiteral("-pr")}}) {
+        const QString flag = flags;
+        auto& f = env.pair(
+            QStringLiteral("copy_all_records_beside_%1_ms").arg(name), copy, name + QStringLiteral("_ms"),
+            [&, flag] {
+                bench::runTool(QStringLiteral("cp"), {flag, env.corpus + u'.', destination});
+            },
+            emptyDestination, emptyDestination);
+        f.note = QStringLiteral("%1 files").arg(copied);
+    }
 }

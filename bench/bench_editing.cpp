@@ -1,6 +1,6 @@
-// Saving and deleting one record among the whole corpus, beside ReloadRecords alone in
-// the same run: each command writes or deletes one file and then rebuilds the table and
-// the topic list, so it should cost little more than the rebuild.
+// Saving and deleting one record among the whole corpus, beside a full ReloadRecords in
+// the same rounds: each command writes or deletes one file and then brings the table and
+// the topic list in step, reading again only the files that changed.
 #include "Bench.h"
 #include "BenchApp.h"
 
@@ -51,9 +51,10 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Times 'body' and, right after it on the same folder, ReloadRecords alone, so that both
-// meet the same load of a shared machine; the note gives the median of the per-run
-// ratios. One warm-up run is not counted.
+// Times 'body' and, right after it on the same folder, a full ReloadRecords (the table
+// forgets where its rows came from first), so that both meet the same load of a shared
+// machine; the ratio is the median of the per-round ratios. One warm-up round is not
+// counted.
 void timeBesideReload(bench::Env& env, bench::BenchApp& app, const QString& name,
                       const std::function<void()>& body, const std::function<void()>& prepare)
 {
@@ -61,6 +62,7 @@ void timeBesideReload(bench::Env& env, bench::BenchApp& app, const QString& name
     for (int i = 0; i < env.runs + 1; ++i) {
         prepare();
         const double op = msOf(body);
+        app.table.clear();
         const double reload = msOf([&] { ReloadRecords(app.ctx()); });
         if (i == 0)
             continue;
@@ -69,10 +71,12 @@ void timeBesideReload(bench::Env& env, bench::BenchApp& app, const QString& name
         ratios.push_back(op / reload);
     }
     std::sort(ms.begin(), ms.end());
-    env.add({name, median(ms), ms.front(), ms.back(),
-             QStringLiteral("%1x reload_records beside it (median ratio; reload median %2 ms)")
-                 .arg(median(ratios), 0, 'f', 2)
-                 .arg(median(reloadMs), 0, 'f', 1)});
+    std::sort(reloadMs.begin(), reloadMs.end());
+    env.add({name.chopped(3) + QStringLiteral("_full_reload_ms"), median(reloadMs), reloadMs.front(),
+             reloadMs.back(), QStringLiteral("a full ReloadRecords right after %1").arg(name)});
+    env.add({name, median(ms), ms.front(), ms.back(), QStringLiteral("%1 records").arg(app.table.count())});
+    env.ratios.insert(name,
+                      bench::Ratio{median(ratios), name.chopped(3) + QStringLiteral("_full_reload_ms")});
 }
 
 } // namespace
@@ -85,9 +89,6 @@ QUENLARK_BENCH(benchEditing, "editing: saving and deleting one record")
     app.start();
     app.dialogs.clear();
     MainContext& m = app.ctx();
-
-    env.time(QStringLiteral("editing_reload_records_ms"), [&] { ReloadRecords(m); }).note =
-        QStringLiteral("%1 records").arg(app.table.count());
 
     // A new record: one file goes beforehand (untimed) so the folder keeps its size.
     timeBesideReload(

@@ -1,17 +1,20 @@
-// The two-term search: "Search!" over the table beside grep over the same text, the
-// Enter-key search over the record files beside merely reading them, and the peak
-// memory of a process that has searched once.
+// The two-term search: "Search!" over the table beside grep over the same text (a term
+// that matches often, one that matches rarely, one that never matches though its letters
+// are common), the first search after a start-up and after a save, the Enter-key search
+// over the record files beside grep -rlFi of the folder, and the peak memory of a
+// process that has searched once.
 #include "Bench.h"
 #include "BenchApp.h"
 
+#include "editing/EditingCommands.h"
 #include "platform/FileListing.h"
-#include "platform/ProgressBar.h"
 #include "platform/TextBoxes.h"
 #include "platform/TopicListBox.h"
 #include "search/SearchCommands.h"
 #include "search/SearchIndex.h"
 #include "search/SearchRule.h"
 #include "store/StoreCommands.h"
+#include "store/TopicLine.h"
 
 #include <QFile>
 #include <QProcess>
@@ -21,10 +24,6 @@
 using namespace quenlark;
 
 namespace {
-
-// Two terms that no record of the corpus holds: every search is a full scan.
-const QString kFirst = QStringLiteral("zebra crossing");
-const QString kSecond = QStringLiteral("quokka");
 
 void writeSubjectsAndBodies(const RecordTable& table, const QString& path)
 {
@@ -39,101 +38,125 @@ void writeSubjectsAndBodies(const RecordTable& table, const QString& path)
     }
 }
 
-// grep counting the lines that hold either term, letter case ignored.
-double timeGrep(bench::Env& env, const QString& name, const QString& file, const QString& locale)
+// grep counting the lines that hold the term, letter case ignored, in a UTF-8 locale.
+std::function<void()> grepCount(const QString& term, const QString& file, QByteArray* count)
 {
-    QByteArray count;
-    auto& fig = env.time(name, [&] {
+    return [=] {
         QProcess grep;
-        if (!locale.isEmpty()) {
-            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-            e.insert(QStringLiteral("LC_ALL"), locale);
-            grep.setProcessEnvironment(e);
-        }
-        grep.start(QStringLiteral("grep"),
-                   {QStringLiteral("-F"), QStringLiteral("-i"), QStringLiteral("-c"), QStringLiteral("-e"),
-                    kFirst, QStringLiteral("-e"), kSecond, file});
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        grep.setProcessEnvironment(e);
+        grep.start(QStringLiteral("grep"), {QStringLiteral("-F"), QStringLiteral("-i"), QStringLiteral("-c"),
+                                            QStringLiteral("-e"), term, file});
         grep.waitForFinished(-1);
-        count = grep.readAllStandardOutput().trimmed();
-    });
-    fig.note = QStringLiteral("grep -F -i -c, LC_ALL=%1, %2 lines hit")
-                   .arg(locale.isEmpty() ? QStringLiteral("(as set)") : locale, QString::fromLatin1(count));
-    return fig.medianMs;
+        if (count)
+            *count = grep.readAllStandardOutput().trimmed();
+    };
+}
+
+void searchFor(bench::BenchApp& app, const QString& term)
+{
+    MainControls& ui = app.ctx().ui;
+    ui.firstTermBox->setText(term);
+    ui.secondTermBox->setText(QString());
+    ui.orOption->setChecked(true);
 }
 
 } // namespace
 
 QUENLARK_BENCH(benchSearchButton, "search: Search! over the table, beside grep")
 {
-    bench::BenchApp app(env.corpus);
-    app.start();
-    MainControls& ui = app.ctx().ui;
-    ui.firstTermBox->setText(kFirst);
-    ui.secondTermBox->setText(kSecond);
-    ui.orOption->setChecked(true);
-
+    const bench::Terms terms = bench::searchTerms(env);
     QTemporaryDir scratch;
+    const QString folder = bench::copyCorpus(env, scratch.path() + QStringLiteral("/data"));
+    bench::BenchApp app(folder);
+    app.start();
+    app.dialogs.clear();
+    MainControls& ui = app.ctx().ui;
     const QString text = scratch.path() + QStringLiteral("/subjects_and_bodies.txt");
     writeSubjectsAndBodies(app.table, text);
-    // Medians copied out: a later figure may move the earlier ones.
-    const double grepUtf8 =
-        timeGrep(env, QStringLiteral("grep_same_text_ms"), text, QStringLiteral("C.UTF-8"));
-    const double grepC =
-        timeGrep(env, QStringLiteral("grep_same_text_c_locale_ms"), text, QStringLiteral("C"));
 
-    auto& search =
-        env.time(QStringLiteral("search_button_or_no_match_ms"), [&] { SearchRecords(app.ctx()); });
-    search.note = QStringLiteral("%1 listed; %2x grep (C.UTF-8), %3x grep (C)")
-                      .arg(ui.topicList->count())
-                      .arg(search.medianMs / grepUtf8, 0, 'f', 2)
-                      .arg(search.medianMs / grepC, 0, 'f', 2);
-    // The scan alone, without the window: both terms over the folded copy.
+    const std::pair<const char*, QString> cases[] = {
+        {"frequent", terms.frequent}, {"rare", terms.rare}, {"never", terms.never}};
+    for (const auto& [kind, term] : cases) {
+        QByteArray count;
+        searchFor(app, term);
+        auto& f = env.pair(
+            QStringLiteral("search_button_%1_ms").arg(QLatin1String(kind)), [&] { SearchRecords(app.ctx()); },
+            QStringLiteral("grep_c_%1_ms").arg(QLatin1String(kind)), grepCount(term, text, &count));
+        f.note = QStringLiteral("\"%1\": %2 listed; grep: %3 lines")
+                     .arg(term)
+                     .arg(ui.topicList->count())
+                     .arg(QString::fromLatin1(count));
+    }
+
+    // The first search after a save: the saved record's folded copy is made when the row
+    // is stored, so the search folds nothing.
+    searchFor(app, terms.never);
+    auto& afterSave = env.pair(
+        QStringLiteral("search_button_first_after_save_ms"), [&] { SearchRecords(app.ctx()); },
+        QStringLiteral("grep_c_never_beside_save_ms"), grepCount(terms.never, text, nullptr),
+        [&] {
+            ShowAll(app.ctx());
+            ui.topicList->setCurrentRow(-1);
+            ui.topicList->setCurrentRow(100);
+            ui.bodyBox->setText(ui.bodyBox->text() + QStringLiteral(" Amended."));
+            app.dialogs.answerYes();
+            SaveRecord(app.ctx());
+            app.dialogs.clear();
+            searchFor(app, terms.never);
+        });
+    afterSave.note = QStringLiteral("a record saved (untimed) before each search");
+
+    // The first search after a start-up, in a window just started.
+    std::unique_ptr<bench::BenchApp> fresh;
+    auto& afterStart = env.pair(
+        QStringLiteral("search_button_first_after_startup_ms"), [&] { SearchRecords(fresh->ctx()); },
+        QStringLiteral("grep_c_never_beside_startup_ms"), grepCount(terms.never, text, nullptr),
+        [&] {
+            fresh.reset();
+            fresh = std::make_unique<bench::BenchApp>(folder);
+            fresh->start();
+            searchFor(*fresh, terms.never);
+        });
+    afterStart.note = QStringLiteral("a start-up (untimed) before each search");
+    fresh.reset();
+
+    // The scan alone, without the window.
     SearchIndex index;
     index.update(app.table);
-    const SearchRule rule(kFirst, kSecond, false);
-    auto& scan = env.time(QStringLiteral("search_scan_only_ms"), [&] { index.listedRows(rule); });
+    const SearchRule rule(terms.never, QString(), false);
+    auto& scan = env.time(QStringLiteral("search_scan_only_never_ms"), [&] { index.listedRows(rule); });
     scan.note = QStringLiteral("%1 MB folded").arg(double(index.bytes()) / 1e6, 0, 'f', 1);
-    env.time(
-        QStringLiteral("search_fold_table_only_ms"), [&] { index.update(app.table); },
-        [&] { app.table.setRow(0, app.table.fileName(0), app.table.subject(0), app.table.body(0)); });
-    // Stepping the progress bar once per record, as every scan does.
-    env.time(QStringLiteral("progress_steps_only_ms"), [&] {
-        ProgressCounter progress(ui.progressBar);
-        for (int row = 0; row < app.table.count(); ++row)
-            progress.step();
-        ui.progressBar->setPosition(0);
-    });
-    // The first search after a change of the table folds the table again.
-    env.time(
-        QStringLiteral("search_button_first_after_reload_ms"), [&] { SearchRecords(app.ctx()); },
-        [&] { app.table.setRow(0, app.table.fileName(0), app.table.subject(0), app.table.body(0)); });
-    ui.andOption->setChecked(true);
-    ui.firstTermBox->setText(QStringLiteral("garden"));
-    ui.secondTermBox->setText(QStringLiteral("café"));
-    auto& hits =
-        env.time(QStringLiteral("search_button_and_many_hits_ms"), [&] { SearchRecords(app.ctx()); });
-    hits.note = QStringLiteral("garden AND café: %1 listed").arg(ui.topicList->count());
 }
 
-QUENLARK_BENCH(benchSearchFiles, "search: Enter-key search over the files, beside reading them")
+QUENLARK_BENCH(benchSearchFiles, "search: Enter-key search over the files, beside grep -rlFi")
 {
-    const double base =
-        env.time(QStringLiteral("read_bytes_only_ms"),
-                 [&] {
-                     for (const QString& name : listFiles(env.corpus, FilePattern::records())) {
-                         QFile f(env.corpus + name);
-                         if (f.open(QIODevice::ReadOnly))
-                             f.readAll();
-                     }
-                 })
-            .medianMs;
+    const bench::Terms terms = bench::searchTerms(env);
     bench::BenchApp app(env.corpus);
     app.ctx().ui.orOption->setChecked(true);
-    auto& files = env.time(QStringLiteral("search_enter_key_or_no_match_ms"),
-                           [&] { SearchRecordFiles(app.ctx(), kFirst, kSecond); });
-    files.note = QStringLiteral("%1 listed; %2x read_bytes_only")
-                     .arg(app.ctx().ui.topicList->count())
-                     .arg(files.medianMs / base, 0, 'f', 2);
+    const std::pair<const char*, QString> cases[] = {{"frequent", terms.frequent}, {"never", terms.never}};
+    for (const auto& [kind, term] : cases) {
+        QByteArray listed;
+        auto& files = env.pair(
+            QStringLiteral("search_enter_key_%1_ms").arg(QLatin1String(kind)),
+            [&] { SearchRecordFiles(app.ctx(), term, QString()); },
+            QStringLiteral("grep_rlfi_%1_ms").arg(QLatin1String(kind)),
+            [&] {
+                QProcess grep;
+                QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+                e.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+                grep.setProcessEnvironment(e);
+                grep.start(QStringLiteral("grep"),
+                           {QStringLiteral("-rlFi"), QStringLiteral("-e"), term, env.corpus});
+                grep.waitForFinished(-1);
+                listed = grep.readAllStandardOutput();
+            });
+        files.note = QStringLiteral("\"%1\": %2 listed; grep lists %3 files")
+                         .arg(term)
+                         .arg(app.ctx().ui.topicList->count())
+                         .arg(listed.count('\n'));
+    }
 }
 
 // Run as a child process: a start-up, Show all and one "Search!", then the peak memory.
@@ -143,7 +166,7 @@ static int peakSearchChild(const QString& corpus)
     app.window->show();
     app.start();
     ShowAll(app.ctx());
-    app.ctx().ui.firstTermBox->setText(kFirst);
+    app.ctx().ui.firstTermBox->setText(QStringLiteral("garden"));
     SearchRecords(app.ctx());
     std::printf("%ld\n", bench::peakResidentKb());
     return 0;
@@ -155,8 +178,12 @@ QUENLARK_BENCH(benchSearchMemory, "search: peak memory after a search")
     for (int i = 0; i < std::max(1, env.runs / 2); ++i)
         mb.push_back(bench::runChild("peak-search", env.corpus).trimmed().toDouble() / 1024.0);
     std::sort(mb.begin(), mb.end());
+    const double disk = double(bench::folderSize(env.corpus).bytes) / (1024.0 * 1024.0);
     env.add({QStringLiteral("search_peak_memory_mb"), mb[mb.size() / 2], mb.front(), mb.back(),
-             QStringLiteral("MB, not ms: start-up, Show all and one Search!")});
+             QStringLiteral("MB, not ms: start-up, Show all and one Search!; records %1 MB on disk, "
+                            "bound 2.5x + 40 = %2 MB")
+                 .arg(disk, 0, 'f', 1)
+                 .arg(2.5 * disk + 40, 0, 'f', 1)});
 }
 
 static const bench::RegisterChild peakSearch("peak-search", &peakSearchChild);

@@ -1,37 +1,82 @@
-// Reading the data folder: the bytes alone (baseline), ReloadRecords, ShowAll into the
-// real topic list, the whole start-up, and the peak memory of a start-up process.
+// Reading the data folder: a full ReloadRecords and the whole start-up beside cat of the
+// same files, Show all beside its own scaling from 1000 to 32000 records, and the peak
+// memory of a start-up process beside the records' size on disk.
 #include "Bench.h"
 #include "BenchApp.h"
 
 #include "platform/FileListing.h"
+#include "platform/TopicListBox.h"
 #include "store/StoreCommands.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <cmath>
 
 using namespace quenlark;
 
+namespace bench = quenlark::bench;
+
+namespace {
+
+// cat of every record file of the folder into nothing: the floor of any reading.
+std::function<void()> catFolder(const QString& folder)
+{
+    return [folder] {
+        bench::runTool(QStringLiteral("find"),
+                       {folder, QStringLiteral("-maxdepth"), QStringLiteral("1"), QStringLiteral("-type"),
+                        QStringLiteral("f"), QStringLiteral("-exec"), QStringLiteral("cat"),
+                        QStringLiteral("{}"), QStringLiteral("+")});
+    };
+}
+
+} // namespace
+
 QUENLARK_BENCH(benchReading, "store: reading the data folder")
 {
-    qint64 bytes = 0;
-    auto& base = env.time(QStringLiteral("read_bytes_only_ms"), [&] {
-        bytes = 0;
-        for (const QString& name : listFiles(env.corpus, FilePattern::records())) {
-            QFile f(env.corpus + name);
-            if (f.open(QIODevice::ReadOnly))
-                bytes += f.readAll().size();
-        }
-    });
-    base.note = QStringLiteral("%1 MB in %2 files").arg(double(bytes) / 1e6, 0, 'f', 1).arg(env.records);
-
+    const bench::FolderSize size = bench::folderSize(env.corpus);
     bench::BenchApp app(env.corpus);
-    auto& reload = env.time(QStringLiteral("reload_records_ms"), [&] { ReloadRecords(app.ctx()); });
-    reload.note = QStringLiteral("%1x read_bytes_only").arg(reload.medianMs / base.medianMs, 0, 'f', 2);
-    env.time(QStringLiteral("show_all_ms"), [&] { ShowAll(app.ctx()); });
-    env.time(QStringLiteral("startup_to_full_list_ms"), [&] {
-        bench::BenchApp fresh(env.corpus);
-        fresh.start();
-    });
+    app.start();
+    // A full reading: the table forgets where its rows came from first.
+    auto& reload = env.pair(
+        QStringLiteral("reload_records_full_ms"), [&] { ReloadRecords(app.ctx()); },
+        QStringLiteral("cat_folder_for_reload_ms"), catFolder(env.corpus), [&] { app.table.clear(); });
+    reload.note = QStringLiteral("%1 files read, %2 MB")
+                      .arg(app.table.count())
+                      .arg(double(size.bytes) / 1e6, 0, 'f', 1);
+    auto& unchanged = env.pair(
+        QStringLiteral("reload_records_nothing_changed_ms"), [&] { ReloadRecords(app.ctx()); },
+        QStringLiteral("reload_records_full_beside_ms"),
+        [&] {
+            app.table.clear();
+            ReloadRecords(app.ctx());
+        });
+    unchanged.note = QStringLiteral("every file's stamp looked at, none read again");
+    auto& startup = env.pair(
+        QStringLiteral("startup_to_full_list_ms"),
+        [&] {
+            bench::BenchApp fresh(env.corpus);
+            fresh.start();
+        },
+        QStringLiteral("cat_folder_for_startup_ms"), catFolder(env.corpus));
+    startup.note = QStringLiteral("%1 files listed").arg(app.ctx().ui.topicList->count());
+}
+
+QUENLARK_BENCH(benchShowAll, "store: Show all at 1000 to 32000 records")
+{
+    bench::BenchApp app(env.corpus);
+    app.start();
+    const int total = app.table.count();
+    std::vector<TableRecord> all;
+    for (int row = 0; row < total; ++row)
+        all.push_back(app.table.record(row));
+    for (const int n : {1000, 4000, 16000, 32000}) {
+        if (n > total)
+            break;
+        app.table.replaceAll(std::vector<TableRecord>(all.begin(), all.begin() + n));
+        auto& f = env.time(QStringLiteral("show_all_%1_ms").arg(n), [&] { ShowAll(app.ctx()); });
+        f.note = QStringLiteral("%1 us per n log2 n x 1000")
+                     .arg(1000.0 * f.medianMs / (double(n) * std::log2(double(n))), 0, 'f', 2);
+    }
 }
 
 // Run as a child process: one whole start-up, then report the peak resident memory.
@@ -54,8 +99,12 @@ QUENLARK_BENCH(benchMemory, "store: peak memory of a start-up process")
         mb.push_back(bench::runChild("peak-startup", env.corpus).trimmed().toDouble() / 1024.0);
     }
     std::sort(mb.begin(), mb.end());
+    const double disk = double(bench::folderSize(env.corpus).bytes) / (1024.0 * 1024.0);
     env.add({QStringLiteral("startup_peak_memory_mb"), mb[mb.size() / 2], mb.front(), mb.back(),
-             QStringLiteral("MB, not ms: whole process after start-up and Show all")});
+             QStringLiteral("MB, not ms: whole process after start-up and Show all; records %1 MB on disk, "
+                            "bound 2x + 40 = %2 MB")
+                 .arg(disk, 0, 'f', 1)
+                 .arg(2 * disk + 40, 0, 'f', 1)});
 }
 
 static const bench::RegisterChild peakChild("peak-startup", &peakStartupChild);

@@ -88,6 +88,7 @@ void runStartup(MainContext& m)
             readAllRecords(m.app.dataFolder, m.app.table,
                            [&batch](const QString& line) { batch.append(line); });
         }
+        m.ui.topicList->setWholeTableShown(m.app.table.generation());
         splash->unsetCursor();
         splash.reset();
         form->unsetCursor();

@@ -14,6 +14,13 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace quenlark {
 
 namespace {
@@ -187,8 +194,105 @@ QString createFolder(const QString& parent, const QString& name)
     return folder;
 }
 
+namespace {
+
+#ifdef Q_OS_LINUX
+
+// A file descriptor closed when it goes out of scope.
+struct Descriptor
+{
+    int fd = -1;
+    explicit Descriptor(int f) : fd(f) {}
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
+
+enum class Fast { Copied, NotAvailable };
+
+// Where the system has them: the copy is written into an unnamed file in the target's
+// folder and given its name only when complete (one directory operation per file). A
+// target that exists already, a file system without unnamed files, and every failure
+// are left to the general way, which then meets and reports the failure itself; an
+// unnamed file that is not linked vanishes when it is closed, so nothing is left.
+Fast copyThroughUnnamedFile(const QString& source, const QString& target)
+{
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat existing
+    {
+    };
+    if (::lstat(targetName.constData(), &existing) == 0 || errno != ENOENT)
+        return Fast::NotAvailable;
+    const Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0)
+        return Fast::NotAvailable;
+    struct stat info
+    {
+    };
+    if (::fstat(in.fd, &info) != 0)
+        return Fast::NotAvailable;
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    const Descriptor out(::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (out.fd < 0)
+        return Fast::NotAvailable;
+    // The bytes: in the kernel where it can, else through a buffer.
+    bool inKernel = true;
+    for (;;) {
+        ssize_t n = -1;
+        if (inKernel) {
+            n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, 1 << 30, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                inKernel = false;
+                continue;
+            }
+            if (n < 0)
+                return Fast::NotAvailable;
+        } else {
+            char buffer[64 * 1024];
+            n = ::read(in.fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return Fast::NotAvailable;
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = ::write(out.fd, buffer + done, size_t(n - done));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0)
+                    return Fast::NotAvailable;
+                done += w;
+            }
+        }
+        if (n == 0)
+            break;
+    }
+    // A backup keeps the record's permissions and the time it was last written.
+    if (::fchmod(out.fd, info.st_mode & 0777) != 0)
+        return Fast::NotAvailable;
+    const timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
+    if (::futimens(out.fd, times) != 0)
+        return Fast::NotAvailable;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(out.fd);
+    // Fails when the name was taken meanwhile or /proc is not there.
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, targetName.constData(), AT_SYMLINK_FOLLOW) != 0)
+        return Fast::NotAvailable;
+    return Fast::Copied;
+}
+
+#endif
+
+} // namespace
+
 void copyFileAtomically(const QString& source, const QString& target)
 {
+#ifdef Q_OS_LINUX
+    if (copyThroughUnnamedFile(source, target) == Fast::Copied)
+        return;
+#endif
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw RunError::fromFile(in, source, RunError::Access::Read);

@@ -37,12 +37,31 @@ inline void putUnit(char*& p, char16_t u)
     }
 }
 
+// The folded unit of every character below U+0100 (most accented letters of European
+// text), made once by the general rule below.
+const std::array<char16_t, 256>& latin1Folded()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            const char32_t upper = QChar::toUpper(char32_t(c));
+            t[std::size_t(c)] = QChar::requiresSurrogates(upper) ? char16_t(c) : char16_t(upper);
+        }
+        return t;
+    }();
+    return table;
+}
+
 // One character (or surrogate pair) at s[i], folded and written; advances i.
 inline void foldOne(const char16_t* s, qsizetype n, qsizetype& i, char*& p)
 {
     const char16_t c = s[i++];
     if (c < 0x80) {
         *p++ = kAsciiFold[c];
+        return;
+    }
+    if (c < 0x100) {
+        putUnit(p, latin1Folded()[c]);
         return;
     }
     if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(s[i])) {

@@ -1,60 +1,44 @@
 #include "search/SearchIndex.h"
 
 #include "search/SearchRule.h"
-#include "search/FoldedText.h"
 #include "store/RecordTable.h"
-
-#include <algorithm>
 
 namespace quenlark {
 
-void SearchIndex::update(const RecordTable& table)
+int SearchIndex::rows() const
 {
-    if (m_table == &table && m_generation == table.generation())
-        return;
-    const int rows = table.count();
-    qsizetype units = 0;
-    for (int row = 0; row < rows; ++row)
-        units += table.subject(row).size() + table.body(row).size() + 2;
-    m_text = QByteArray();
-    m_text.reserve(units + units / 16);
-    m_starts.assign(1, 0);
-    m_starts.reserve(rows + 1);
-    for (int row = 0; row < rows; ++row) {
-        appendSearchable(m_text, table.subject(row), table.body(row));
-        m_starts.push_back(m_text.size());
-    }
-    m_text.squeeze();
-    m_table = &table;
-    m_generation = table.generation();
+    return m_table ? m_table->count() : 0;
 }
 
-void SearchIndex::markHits(const TermFinder& term, std::vector<char>& hits) const
+qsizetype SearchIndex::bytes() const
 {
-    if (!term.findable())
-        return;
-    const char* base = m_text.constData();
-    const char* end = base + m_text.size();
-    const char* from = base;
-    while (const char* hit = term.find(from, end)) {
-        // The row that holds the hit; the search goes on at the next row.
-        const auto next = std::upper_bound(m_starts.begin(), m_starts.end(), hit - base);
-        hits[std::size_t(next - m_starts.begin() - 1)] = 1;
-        if (next == m_starts.end())
-            break;
-        from = base + *next;
-    }
+    qsizetype total = 0;
+    for (int row = 0; row < rows(); ++row)
+        total += m_table->searchable(row).size();
+    return total;
 }
 
 std::vector<char> SearchIndex::listedRows(const SearchRule& rule) const
 {
-    std::vector<char> first(std::size_t(rows()), 0);
-    std::vector<char> second(std::size_t(rows()), 0);
-    markHits(rule.first(), first);
-    markHits(rule.second(), second);
-    for (std::size_t i = 0; i < first.size(); ++i)
-        first[i] = rule.listed(first[i], second[i]);
-    return first;
+    const int count = rows();
+    std::vector<char> listed(std::size_t(count), 0);
+    const TermFinder& first = rule.first();
+    const TermFinder& second = rule.second();
+    const bool seekFirst = first.findable();
+    const bool seekSecond = second.findable();
+    if (!seekFirst && !seekSecond)
+        return listed;
+    for (int row = 0; row < count; ++row) {
+        const QByteArrayView text = m_table->searchable(row);
+        const char* begin = text.data();
+        const char* end = begin + text.size();
+        const bool firstHit = seekFirst && first.find(begin, end);
+        // The second term is only looked for where it can change the answer.
+        const bool decided = rule.isAnd() ? !firstHit : firstHit;
+        const bool secondHit = !decided && seekSecond && second.find(begin, end);
+        listed[std::size_t(row)] = rule.listed(firstHit, secondHit);
+    }
+    return listed;
 }
 
 } // namespace quenlark

@@ -39,6 +39,9 @@ constexpr std::array<quint16, 256> makeByteFrequencies()
     f['.'] = f[','] = 100;
     for (int d = '0'; d <= '9'; ++d)
         f[d] = 40;
+    // The first bytes of the accented letters of European languages (U+0080..U+017F)
+    // stand before every one of them.
+    f[0xC2] = f[0xC3] = f[0xC4] = f[0xC5] = 400;
     return f;
 }
 constexpr std::array<quint16, 256> kByteFrequency = makeByteFrequencies();

@@ -3,28 +3,303 @@
 #include "platform/DataFolder.h"
 #include "platform/FileAccess.h"
 #include "platform/FileListing.h"
+#include "platform/RunError.h"
+#include "platform/Text8Bit.h"
+#include "search/FoldedText.h"
 #include "store/ListedRecord.h"
+#include "store/RecordFile.h"
 #include "store/RecordTable.h"
 #include "store/TopicLine.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
 #include <optional>
+
+#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace quenlark {
 
+namespace {
+
+// Where the two fields of a record file of the plain shape the program writes end:
+// "subject" CR LF "body" (anything after the body's closing quote is never read).
+// Read by the field reader, such a text gives exactly the fields [1, q1) and
+// [q1 + 4, q2). No answer for any other shape.
+template <typename View> bool plainFieldEnds(View text, qsizetype& q1, qsizetype& q2)
+{
+    if (text.size() < 5 || text[0] != '"')
+        return false;
+    q1 = text.indexOf('"', 1);
+    if (q1 < 0 || q1 + 4 > text.size() || text[q1 + 1] != '\r' || text[q1 + 2] != '\n' || text[q1 + 3] != '"')
+        return false;
+    q2 = text.indexOf('"', q1 + 4);
+    return q2 >= 0;
+}
+
+TableRecord fromTexts(const QString& name, const QString& subject, const QString& body)
+{
+    return TableRecord::fromTexts(name, subject, body);
+}
+
+// Two times of the same file closer than this may not be told apart on some file
+// systems (two seconds on FAT).
+constexpr qint64 kStampMarginNs = 2'000'000'000;
+
+} // namespace
+
+TableRecord tableRecordFromBytes(const QByteArray& bytes, const QString& name)
+{
+    qsizetype q1 = 0, q2 = 0;
+    if (plainFieldEnds(QByteArrayView(bytes), q1, q2)) {
+        // ASCII fields read as themselves whatever the rest of the file holds; a file
+        // that is not UTF-8 reads as Windows-1252. Either way the bytes are kept and
+        // folded as they stand.
+        const QByteArrayView subject(bytes.constData() + 1, q1 - 1);
+        const QByteArrayView body(bytes.constData() + q1 + 4, q2 - q1 - 4);
+        TableRecord record;
+        if (TableRecord::fromFieldBytes(record, name, subject, body, true))
+            return record;
+        if (!QByteArrayView(bytes).isValidUtf8() &&
+            TableRecord::fromFieldBytes(record, name, subject, body, false))
+            return record;
+        // UTF-8: decoded as the reader decodes it, the fields taken in place.
+        const QString text = decode8Bit(bytes);
+        if (plainFieldEnds(QStringView(text), q1, q2))
+            return fromTexts(name, text.mid(1, q1 - 1), text.mid(q1 + 4, q2 - q1 - 4));
+    }
+    const StoredRecord record = parseRecordFile(bytes, name);
+    return fromTexts(name, record.subject, record.body);
+}
+
+namespace {
+
+#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
+FileStamp stampOfStat(const struct stat& st)
+{
+    FileStamp stamp;
+#if defined(Q_OS_DARWIN)
+    const auto& m = st.st_mtimespec;
+    const auto& c = st.st_ctimespec;
+#else
+    const auto& m = st.st_mtim;
+    const auto& c = st.st_ctim;
+#endif
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(m.tv_sec) * 1'000'000'000 + m.tv_nsec;
+    stamp.changedNs = qint64(c.tv_sec) * 1'000'000'000 + c.tv_nsec;
+    stamp.inode = quint64(st.st_ino);
+    stamp.device = quint64(st.st_dev);
+    return stamp;
+}
+#endif
+
+FileStamp settled(FileStamp stamp, qint64 nowMs)
+{
+    const qint64 newest = qMax(stamp.modifiedNs, stamp.changedNs);
+    stamp.known = stamp.size >= 0 && newest < nowMs * 1'000'000 - kStampMarginNs;
+    return stamp;
+}
+
+// Stamps of the files of one folder, looked up by bare name relative to the folder
+// where the system allows it (no walk of the whole path for each file).
+class FolderStamps
+{
+public:
+    FolderStamps(const QString& folder, qint64 nowMs) : m_folder(folder), m_now(nowMs)
+    {
+#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    }
+    ~FolderStamps()
+    {
+#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
+        if (m_fd >= 0)
+            ::close(m_fd);
+#endif
+    }
+    FolderStamps(const FolderStamps&) = delete;
+    FolderStamps& operator=(const FolderStamps&) = delete;
+
+    FileStamp of(const QString& name) const
+    {
+#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
+        if (m_fd >= 0) {
+            struct stat st
+            {
+            };
+            if (::fstatat(m_fd, QFile::encodeName(name).constData(), &st, 0) != 0)
+                return FileStamp();
+            return settled(stampOfStat(st), m_now);
+        }
+#endif
+        return fileStampOf(m_folder + name, m_now);
+    }
+    qint64 now() const
+    {
+        return m_now;
+    }
+
+private:
+    QString m_folder;
+    qint64 m_now;
+    int m_fd = -1;
+};
+
+} // namespace
+
+FileStamp fileStampOf(const QString& path, qint64 nowMs)
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return FileStamp();
+    return settled(stampOfStat(st), nowMs);
+#else
+    FileStamp stamp;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return stamp;
+    stamp.size = info.size();
+    stamp.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1'000'000;
+    stamp.changedNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1'000'000;
+    return settled(stamp, nowMs);
+#endif
+}
+
+namespace {
+
+// The files of 'folder' as listFiles lists them, each with its stamp, in one pass over
+// the folder. It answers only for a folder whose entries all say what they are and are
+// ordinary files, folders, or other non-files (which listFiles leaves out); for a link,
+// or where the file system does not tell the kind, the answer is false and listFiles is
+// asked instead.
+bool listWithStamps(const QString& folder, const FilePattern& pattern, const FolderStamps& stamps,
+                    QStringList& names, std::vector<FileStamp>& found)
+{
+#ifdef Q_OS_LINUX
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    const int fd = ::dirfd(dir);
+    bool answered = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* raw = entry->d_name;
+        if (raw[0] == '.') // hidden, and the folder itself and its parent
+            continue;
+        if (entry->d_type == DT_DIR || entry->d_type == DT_FIFO || entry->d_type == DT_SOCK ||
+            entry->d_type == DT_CHR || entry->d_type == DT_BLK)
+            continue;
+        if (entry->d_type != DT_REG) {
+            answered = false;
+            break;
+        }
+        const QString name = QFile::decodeName(raw);
+        if (!pattern.matches(name))
+            continue;
+        struct stat st
+        {
+        };
+        FileStamp stamp;
+        if (::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!S_ISREG(st.st_mode)) {
+                answered = false;
+                break;
+            }
+            stamp = settled(stampOfStat(st), stamps.now());
+        }
+        names.append(name);
+        found.push_back(stamp);
+    }
+    ::closedir(dir);
+    return answered;
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(pattern);
+    Q_UNUSED(stamps);
+    Q_UNUSED(names);
+    Q_UNUSED(found);
+    return false;
+#endif
+}
+
+// The record files of the folder in listing order with their stamps.
+void listRecordFiles(const QString& folder, const FolderStamps& stamps, QStringList& names,
+                     std::vector<FileStamp>& found)
+{
+    if (listWithStamps(folder, FilePattern::records(), stamps, names, found))
+        return;
+    names = listFiles(folder, FilePattern::records());
+    found.clear();
+    for (const QString& name : names)
+        found.push_back(stamps.of(name));
+}
+
+} // namespace
+
+bool listedWithStampsAsListFiles(const QString& folder, QStringList& names)
+{
+    const FolderStamps stamps(folder, QDateTime::currentMSecsSinceEpoch());
+    std::vector<FileStamp> found;
+    return listWithStamps(folder, FilePattern::records(), stamps, names, found);
+}
+
+namespace {
+
+// A listed file's bytes in table form. A file of the program's making, or of the plain
+// shape, reads as tableRecordFromBytes reads it; a file of another making that holds
+// fewer than two fields is taken with the fields it has (see parseListedRecord).
+TableRecord listedTableRecord(const QByteArray& bytes, const QString& name)
+{
+    qsizetype q1 = 0, q2 = 0;
+    if (isProgramMadeName(name) || plainFieldEnds(QByteArrayView(bytes), q1, q2))
+        return tableRecordFromBytes(bytes, name);
+    const StoredRecord record = parseListedRecord(bytes, name);
+    return fromTexts(name, record.subject, record.body);
+}
+
+// Reads a file the listing took for a record. Nothing (nullopt) for a sync tool's
+// leftover gone since the listing; throws FileNotRead, unread, for a file that cannot
+// be a record (far too large, or no ordinary file), and RunError for any other failure.
+std::optional<TableRecord> readListedTableRecord(const DataFolder& folder, const QString& name)
+{
+    const std::optional<QByteArray> bytes = readListedBytes(folder.filePath(name), name);
+    if (!bytes)
+        return std::nullopt;
+    return listedTableRecord(*bytes, name);
+}
+
+} // namespace
+
 void readAllRecords(const DataFolder& folder, RecordTable& table,
-                    const std::function<void(const QString&)>& topic)
+                    const std::function<void(const QString&)>& topic, qint64 nowMs)
 {
     table.clear();
-    const QStringList names = listFiles(folder.path(), FilePattern::records());
+    const FolderStamps stamps(folder.path(), nowMs ? nowMs : QDateTime::currentMSecsSinceEpoch());
+    QStringList names;
+    std::vector<FileStamp> found;
+    listRecordFiles(folder.path(), stamps, names, found);
     int row = 0;
     // A file that cannot be a record (far too large, or no ordinary file) is left unread
     // and does not stop the others; the first one is reported once they are all in.
     std::optional<FileNotRead> unread;
     int unreadCount = 0;
-    for (const QString& name : names) {
-        std::optional<StoredRecord> record;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        // The stamp was taken before the bytes are read: a change made while they are
+        // read gives a later stamp, so the file is read again next time.
+        std::optional<TableRecord> record;
         try {
-            record = readListedRecord(folder.filePath(name), name);
+            record = readListedTableRecord(folder, names[i]);
         } catch (const FileNotRead& refused) {
             if (!unread)
                 unread = refused;
@@ -33,9 +308,12 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
         }
         if (!record)
             continue; // a sync tool's leftover, gone since the listing
-        table.setRow(row++, name, record->subject, record->body);
-        topic(TopicLine(record->subject, name));
+        record->stamp = found[std::size_t(i)];
+        const QString line = TopicLine(record->subject(), names[i]);
+        table.setRecord(row++, std::move(*record));
+        topic(line);
     }
+    table.setSourceFolder(folder.path());
     if (!unread)
         return;
     QString text = unread->description();
@@ -43,6 +321,92 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
         text += QStringLiteral(", nor were ") + QString::number(unreadCount - 1) +
                 QStringLiteral(" more such files");
     throw RunError(unread->number(), text + QStringLiteral("; the other records were loaded"));
+}
+
+bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& removedTopics,
+                    QStringList& addedTopics, qint64 nowMs)
+{
+    if (table.sourceFolder().isEmpty() || table.sourceFolder() != folder.path())
+        return false;
+    try {
+        const FolderStamps stamps(folder.path(), nowMs ? nowMs : QDateTime::currentMSecsSinceEpoch());
+        QStringList names;
+        std::vector<FileStamp> found;
+        listRecordFiles(folder.path(), stamps, names, found);
+        if (names.size() > RecordTable::Capacity)
+            return false;
+        const int oldCount = table.count();
+        // Each listed file is matched with the row that held it: mostly the next row in
+        // order, else found by name.
+        QHash<QString, int> oldRows;
+        auto oldRowOf = [&](const QString& name, int expected) {
+            if (expected < oldCount && table.fileName(expected) == name)
+                return expected;
+            if (oldRows.isEmpty()) {
+                oldRows.reserve(oldCount);
+                for (int row = 0; row < oldCount; ++row)
+                    oldRows.insert(table.fileName(row), row);
+            }
+            return oldRows.value(name, -1);
+        };
+        std::vector<char> kept(std::size_t(oldCount), 0);
+        std::vector<int> from; // for each new row: its old row, or -1 - index into 'fresh'
+        from.reserve(std::size_t(names.size()));
+        std::vector<TableRecord> fresh;
+        int expected = 0;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString& name = names[i];
+            const FileStamp& stamp = found[std::size_t(i)];
+            const int old = oldRowOf(name, expected);
+            if (old >= 0) {
+                expected = old + 1;
+                const FileStamp& before = table.record(old).stamp;
+                if (!kept[std::size_t(old)] && before.known && stamp.known && stamp == before) {
+                    kept[std::size_t(old)] = 1;
+                    from.push_back(old);
+                    continue;
+                }
+            }
+            // Read as the full reading reads it. A file refused unread (FileNotRead) ends
+            // the refresh: the full reading skips it and reports it. A sync tool's
+            // leftover gone since the listing gets no row, as there.
+            // The stamp was taken before the bytes are read: a change made while they are
+            // read gives a later stamp, so the file is read again next time.
+            std::optional<TableRecord> record = readListedTableRecord(folder, name);
+            if (!record)
+                continue;
+            record->stamp = stamp;
+            from.push_back(-1 - int(fresh.size()));
+            fresh.push_back(std::move(*record));
+        }
+        QHash<QString, int> gone;
+        for (int row = 0; row < oldCount; ++row) {
+            if (!kept[std::size_t(row)])
+                ++gone[TopicLine(table.subject(row), table.fileName(row))];
+        }
+        for (const TableRecord& record : fresh) {
+            const QString line = TopicLine(record.subject(), record.fileName);
+            const auto same = gone.find(line);
+            if (same != gone.end() && *same > 0)
+                --*same;
+            else
+                addedTopics.append(line);
+        }
+        for (auto it = gone.cbegin(); it != gone.cend(); ++it) {
+            for (int i = 0; i < it.value(); ++i)
+                removedTopics.append(it.key());
+        }
+        std::vector<TableRecord> rows(from.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i] = from[i] >= 0 ? table.takeRecord(from[i]) : std::move(fresh[std::size_t(-1 - from[i])]);
+        table.replaceAll(std::move(rows));
+        table.setSourceFolder(folder.path());
+        return true;
+    } catch (const RunError&) {
+        removedTopics.clear();
+        addedTopics.clear();
+        return false;
+    }
 }
 
 } // namespace quenlark

@@ -1,20 +1,50 @@
 #pragma once
 
+#include "store/RecordTable.h"
+
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace quenlark {
 
 class DataFolder;
-class RecordTable;
 
 // Reads every record file of the data folder ("*.ac*", in listing order) into the table
 // from row 0 on and hands the TopicLine of each to 'topic'. The table is emptied first.
 // Throws RunError on the first failure (a missing folder, a file that cannot be read or
 // holds fewer than two fields, a 32001st record); the rows and topics made before it
 // remain. A file refused unread (larger than any record, or no ordinary file) is
-// skipped instead, and reported by a RunError once every other record is read.
+// skipped instead, and reported by a RunError once every other record is read. A file
+// whose name the program did not make (a sync tool's leftover) is read as
+// readListedRecord reads it. Each row keeps the stamp its file had (see fileStampOf, 'nowMs' 0 for the clock's time).
 void readAllRecords(const DataFolder& folder, RecordTable& table,
-                    const std::function<void(const QString&)>& topic);
+                    const std::function<void(const QString&)>& topic, qint64 nowMs = 0);
+
+// Brings a table read from the data folder in step with it, reading again only the
+// files whose stamp (size, times, identity) differs from what was read, and leaves the
+// table exactly as readAllRecords would (same rows, same order, same texts). The
+// TopicLines of rows that went or changed are added to 'removedTopics', those of rows
+// that came or changed to 'addedTopics' (a line in both is in neither). False, with the
+// table untouched, when the table was not read from this folder or anything fails: the
+// caller then reads the whole folder, which meets and reports the failure itself (a
+// file refused unread is such a failure, so that it is skipped and reported there).
+bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& removedTopics,
+                    QStringList& addedTopics, qint64 nowMs = 0);
+
+// A record file's bytes in table form: the texts as the field reader gives them, kept
+// compact, with their searchable copy. Files of the shape the program writes are taken
+// straight from their bytes. Throws RunError 62 when fewer than two fields are there.
+TableRecord tableRecordFromBytes(const QByteArray& bytes, const QString& name);
+
+// The stamp of the file at 'path' as it is now; not 'known' when it cannot be read or
+// was changed within two seconds of 'nowMs' (or later), where time stamps may not tell
+// a change apart.
+FileStamp fileStampOf(const QString& path, qint64 nowMs);
+
+// For tests: the record files of 'folder' as the refresh lists them in one pass where
+// the system allows it. False when it leaves the listing to listFiles.
+bool listedWithStampsAsListFiles(const QString& folder, QStringList& names);
 
 } // namespace quenlark

@@ -1,13 +1,56 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <vector>
 
 namespace quenlark {
 
-// All records of the data folder in memory: three parallel columns (file name, subject,
-// body, the texts exactly as read, tildes kept) of a fixed 32000 rows, allocated once.
-// Rows are filled from row 0 without gaps; the first empty file name ends the records.
+// What identifies the version of a record file that was read: when all of it is the
+// same again, the file holds what was read. 'known' is false for rows that did not
+// come from a file, or whose file was changed too close to the moment it was read for
+// its time stamps to tell a later change apart; such rows are always read again.
+struct FileStamp
+{
+    bool known = false;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// One row of the table: the file name, the searchable folded form of its two texts
+// (see appendSearchable), what the folding took away, and the stamp of the file they
+// came from. The texts as stored (tildes kept) are not kept a second time: the folded
+// form gives them back exactly, with one bit per UTF-16 unit telling whether the unit
+// was already in folded form (else it was the folded unit's lower case, or "~" for a
+// folded double quote) and the rare units that are neither listed on their own.
+struct TableRecord
+{
+    QString fileName;
+    QByteArray searchable;
+    QByteArray letterCase; // the bits, subject's units first, then the body's
+    QByteArray exceptions; // (unit index, unit) pairs, in order of index
+    FileStamp stamp;
+
+    QString subject() const;
+    QString body() const;
+    // A record in table form from its texts as stored.
+    static TableRecord fromTexts(const QString& fileName, const QString& subject, const QString& body);
+    // The same from the bytes of its two fields, each read as Windows-1252 (ASCII is
+    // read alike). With 'asciiOnly' nothing is made (the answer is false) when a byte is
+    // not ASCII.
+    static bool fromFieldBytes(TableRecord& out, const QString& fileName, QByteArrayView subject,
+                               QByteArrayView body, bool asciiOnly);
+};
+
+// All records of the data folder in memory, a fixed 32000 rows allocated once. Rows are
+// filled from row 0 without gaps; the first empty file name ends the records. Every row
+// carries its folded searchable copy, made once when the row is stored, so a search
+// never folds the table again.
 class RecordTable
 {
 public:
@@ -19,24 +62,40 @@ public:
     void clear();
     // Stores a record in row 'row' (0-based). Throws RunError 9 past the last row.
     void setRow(int row, const QString& fileName, const QString& subject, const QString& body);
+    // The same for a record already in table form (its searchable copy made).
+    void setRecord(int row, TableRecord record);
+    // Replaces every row at once (at most Capacity of them).
+    void replaceAll(std::vector<TableRecord> records);
+    // Moves a row's record out, to be handed back through replaceAll.
+    TableRecord takeRecord(int row) { return std::move(m_rows[std::size_t(row)]); }
 
-    const QString& fileName(int row) const { return m_names[row]; }
-    const QString& subject(int row) const { return m_subjects[row]; }
-    const QString& body(int row) const { return m_bodies[row]; }
+    const QString& fileName(int row) const { return m_rows[std::size_t(row)].fileName; }
+    // The texts exactly as read, tildes kept.
+    QString subject(int row) const { return m_rows[std::size_t(row)].subject(); }
+    QString body(int row) const { return m_rows[std::size_t(row)].body(); }
+    // The folded searchable form of the row's subject and body.
+    QByteArrayView searchable(int row) const { return QByteArrayView(m_rows[std::size_t(row)].searchable); }
+    const TableRecord& record(int row) const { return m_rows[std::size_t(row)]; }
 
     // Number of filled rows: the index of the first empty file name.
     int count() const { return m_count; }
 
-    // Changes with every change of a cell, so that what is derived from the table
-    // (the search's folded copy) knows when it is stale.
+    // Changes with every change of a cell, so that what is derived from the table (the
+    // topic list showing it) knows when it is stale.
     quint64 generation() const { return m_generation; }
 
+    // The folder the rows were read from, kept by whoever reads them.
+    const QString& sourceFolder() const { return m_sourceFolder; }
+    void setSourceFolder(const QString& folder) { m_sourceFolder = folder; }
+
 private:
-    std::vector<QString> m_names;
-    std::vector<QString> m_subjects;
-    std::vector<QString> m_bodies;
+    std::vector<TableRecord> m_rows;
     int m_count = 0;
     quint64 m_generation = 1;
+    QString m_sourceFolder;
 };
+
+// The searchable copy of a record (see appendSearchable).
+QByteArray searchableOf(const QString& storedSubject, const QString& storedBody);
 
 } // namespace quenlark

@@ -12,12 +12,46 @@
 
 namespace quenlark {
 
+namespace {
+
+// The topic list filled again from the table alone.
+void listWholeTable(MainContext& m)
+{
+    TopicListBox* list = m.ui.topicList;
+    list->clearTopics();
+    {
+        TopicBatch batch(list);
+        const RecordTable& table = m.app.table;
+        for (int row = 0; row < table.count(); ++row)
+            batch.append(TopicLine(table.subject(row), table.fileName(row)));
+    }
+    list->setWholeTableShown(m.app.table.generation());
+}
+
+} // namespace
+
 void ReloadRecords(MainContext& m)
 {
+    // What the folder watcher heard so far is read now.
     noteFolderReading(m);
-    m.ui.topicList->clearTopics();
-    TopicBatch batch(m.ui.topicList);
-    readAllRecords(m.app.dataFolder, m.app.table, [&batch](const QString& line) { batch.append(line); });
+    TopicListBox* list = m.ui.topicList;
+    RecordTable& table = m.app.table;
+    // Only the files that changed since they were read are read again; the table and
+    // the list end exactly as a full reading would leave them.
+    const bool listInStep = list->wholeTableShown() == table.generation();
+    QStringList removed, added;
+    if (refreshRecords(m.app.dataFolder, table, removed, added)) {
+        if (!listInStep || !list->replaceTopics(removed, added))
+            listWholeTable(m);
+        list->setWholeTableShown(table.generation());
+        return;
+    }
+    list->clearTopics();
+    {
+        TopicBatch batch(list);
+        readAllRecords(m.app.dataFolder, table, [&batch](const QString& line) { batch.append(line); });
+    }
+    list->setWholeTableShown(table.generation());
 }
 
 void ShowAll(MainContext& m)
@@ -27,12 +61,15 @@ void ShowAll(MainContext& m)
         m.ui.topicList->clearTopics();
         noteListShowsAll(m);
         ProgressCounter progress(m.ui.progressBar);
-        TopicBatch batch(m.ui.topicList);
-        const RecordTable& table = m.app.table;
-        for (int row = 0; row < RecordTable::Capacity && !table.fileName(row).isEmpty(); ++row) {
-            progress.step();
-            batch.append(TopicLine(table.subject(row), table.fileName(row)));
+        {
+            TopicBatch batch(m.ui.topicList);
+            const RecordTable& table = m.app.table;
+            for (int row = 0; row < RecordTable::Capacity && !table.fileName(row).isEmpty(); ++row) {
+                progress.step();
+                batch.append(TopicLine(table.subject(row), table.fileName(row)));
+            }
         }
+        m.ui.topicList->setWholeTableShown(m.app.table.generation());
     });
     m.ui.progressBar->setPosition(0);
 }

@@ -136,6 +136,65 @@ private Q_SLOTS:
         QCOMPARE(readFile(target + name), QByteArray(size, 'n'));
     }
 
+    void manyCopiesAreByteForByteWithModeAndTime()
+    {
+        // Every size around the buffer and page edges, and files of every mode the
+        // copy keeps; into an empty folder (the unnamed-file way on Linux) and over
+        // older copies (the general way).
+        const QList<int> sizes = {0, 1, 4095, 4096, 4097, 65535, 65536, 65537, 300000};
+        for (int i = 0; i < sizes.size(); ++i) {
+            QByteArray bytes(sizes[i], Qt::Uninitialized);
+            for (int k = 0; k < bytes.size(); ++k)
+                bytes[k] = char((k * 31 + i) & 0xFF);
+            const QString name = QStringLiteral("0101010101%1.ACC").arg(i);
+            writeFile(from + name, bytes);
+            QFile f(from + name);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-i - 1),
+                                  QFileDevice::FileModificationTime));
+            f.close();
+            QVERIFY(QFile::setPermissions(from + name, i % 2 ? QFile::ReadOwner | QFile::WriteOwner
+                                                             : QFile::ReadOwner | QFile::WriteOwner |
+                                                                   QFile::ReadGroup | QFile::ReadOther));
+        }
+        writeFile(to + QStringLiteral("01010101013.ACC"), "an older copy");
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(copyMatchingFiles(from, to, FilePattern::records()), int(sizes.size()));
+            for (const QString& name : QDir(from).entryList(QDir::Files)) {
+                QCOMPARE(readFile(to + name), readFile(from + name));
+                QCOMPARE(QFileInfo(to + name).permissions(), QFileInfo(from + name).permissions());
+                QCOMPARE(QFileInfo(to + name).lastModified(), QFileInfo(from + name).lastModified());
+            }
+            QCOMPARE(QDir(to).entryList(QDir::Files | QDir::Hidden), QDir(from).entryList(QDir::Files));
+        }
+    }
+
+    void aFailedCopyIntoAnEmptyFolderLeavesNothing()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the failure is made with a file size limit");
+#else
+        writeFile(from + QStringLiteral("01010101010.ACC"), QByteArray(256 * 1024, 'n'));
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 64 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        int number = 0;
+        try {
+            copyFileAtomically(from + QStringLiteral("01010101010.ACC"),
+                               to + QStringLiteral("01010101010.ACC"));
+        } catch (const RunError& error) {
+            number = error.number();
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        QVERIFY(number != 0);
+        QCOMPARE(QDir(to).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+#endif
+    }
+
     void copiesStopAtAMissingDestination()
     {
         writeFile(from + QStringLiteral("01010101010.ACC"), "x");

@@ -42,4 +42,7 @@ private Q_SLOTS:
     void deleteLastRecord();
     void failedDeleteChangesNothing();
     void clearEmptiesTheFields();
+
+    // ReloadTests.cpp
+    void reloadAfterChangesListsWhatAFreshReadingLists();
 };

@@ -2,16 +2,28 @@
 // whole folder.
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
+#include "platform/FileAccess.h"
+#include "platform/FileListing.h"
 #include "platform/RunError.h"
+#include "platform/Text8Bit.h"
 #include "store/RecordFile.h"
 #include "store/RecordLoader.h"
 #include "store/RecordTable.h"
 #include "store/TopicLine.h"
 
 #include <QDir>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QThread>
+#include <map>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace quenlark;
 
@@ -30,6 +42,15 @@ private Q_SLOTS:
     void tableCapacityAndEndMark();
     void readingStopsAtABadFileKeepingEarlierRows();
     void readingAMissingFolderFails();
+    void tableFormKeepsTheReadersTexts_data();
+    void tableFormKeepsTheReadersTexts();
+    void foldedRowGivesBackWhatWasStored();
+    void freshlyChangedFilesAreReadAgain();
+    void refreshEqualsAFullReadingAfterRandomChanges();
+    void refreshDeclinesWhatItCannotTrust();
+    void oneScanListingListsWhatListFilesLists();
+    void refreshAndFullReadingAgreeOnFilesThatAreNoRecords_data();
+    void refreshAndFullReadingAgreeOnFilesThatAreNoRecords();
 };
 
 static const QDateTime kMoment(QDate(2008, 9, 13), QTime(23, 1, 55));
@@ -196,6 +217,416 @@ void TestStore::readingAMissingFolderFails()
     const DataFolder folder(dir.path() + QStringLiteral("/gone"));
     RecordTable table;
     QVERIFY_THROWS_EXCEPTION(RunError, readAllRecords(folder, table, [](const QString&) {}));
+}
+
+namespace {
+
+// Every cell of two tables, row by row, and the folded copy of each row against a
+// fresh fold of its texts.
+void compareTables(const RecordTable& got, const RecordTable& want)
+{
+    QCOMPARE(got.count(), want.count());
+    for (int row = 0; row < want.count(); ++row) {
+        QCOMPARE(got.fileName(row), want.fileName(row));
+        QCOMPARE(got.subject(row), want.subject(row));
+        QCOMPARE(got.body(row), want.body(row));
+        QCOMPARE(got.searchable(row).toByteArray(), want.searchable(row).toByteArray());
+        QCOMPARE(got.searchable(row).toByteArray(), searchableOf(want.subject(row), want.body(row)));
+    }
+    for (int row = want.count(); row < RecordTable::Capacity && row < want.count() + 3; ++row)
+        QVERIFY(got.fileName(row).isEmpty());
+}
+
+void setModified(const QString& path, qint64 msSinceEpoch)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::fromMSecsSinceEpoch(msSinceEpoch), QFileDevice::FileModificationTime));
+}
+
+// Record bytes in the encodings record files come in.
+QByteArray randomRecordBytes(QRandomGenerator& rng, int size)
+{
+    static const QStringList words = {QStringLiteral("tea"),
+                                      QStringLiteral("Café"),
+                                      QStringLiteral("naïve"),
+                                      QStringLiteral("€5"),
+                                      QStringLiteral("\u201Cquoted\u201D"),
+                                      QStringLiteral("~x~"),
+                                      QStringLiteral("STRASSE"),
+                                      QStringLiteral("straße"),
+                                      QStringLiteral("Ωmega"),
+                                      QStringLiteral("😀"),
+                                      QStringLiteral("line\r\nbreak")};
+    auto text = [&](int n) {
+        QString t;
+        while (t.size() < n)
+            t += words[rng.bounded(int(words.size()))] + u' ';
+        return t;
+    };
+    const QString subject = text(3 + rng.bounded(20));
+    const QString body = text(size);
+    switch (rng.bounded(4)) {
+    case 0:
+        return quenlark::recordFileBytes(subject, body); // Windows-1252 or UTF-8 with a mark
+    case 1:
+        return "\"" + toStoredText(subject).toUtf8() + "\"\r\n\"" + toStoredText(body).toUtf8() + "\"\r\n";
+    case 2:
+        return "  " + toStoredText(subject).toUtf8() + " ,\"" + toStoredText(body).toUtf8() + "\"";
+    default:
+        return "\"" + toStoredText(subject).toLatin1() + "\"\r\n\"plain " + QByteArray::number(size) +
+               "\"\r\n";
+    }
+}
+
+} // namespace
+
+void TestStore::tableFormKeepsTheReadersTexts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain ascii") << QByteArray("\"Car\"\r\n\"Blue ~x~\r\nFast\"\r\n");
+    QTest::newRow("windows-1252") << QByteArray("\"caf\xE9 \x80\"\r\n\"na\xEFve \x93q\x94\"\r\n");
+    QTest::newRow("undefined 1252 bytes") << QByteArray("\"\x81\x8D\"\r\n\"\x8F\x90\x9D\"\r\n");
+    QTest::newRow("utf-8") << QByteArray("\"Caf\xC3\xA9\"\r\n\"\xCE\xA9 \xF0\x9F\x98\x80\"\r\n");
+    QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF\"Caf\xC3\xA9\"\r\n\"x\"\r\n");
+    QTest::newRow("ascii fields, utf-8 after") << QByteArray("\"a\"\r\n\"b\"\r\nextra \xC3\xA9");
+    QTest::newRow("ascii fields, 1252 after") << QByteArray("\"a\"\r\n\"b\"\r\nextra \xE9");
+    QTest::newRow("unquoted fields") << QByteArray("  Subject , body text\r\n");
+    QTest::newRow("body without closing quote") << QByteArray("\"S\"\r\n\"open body");
+    QTest::newRow("LF only") << QByteArray("\"S\"\n\"B\"\n");
+    QTest::newRow("empty fields") << QByteArray("\"\"\r\n\"\"\r\n");
+    QTest::newRow("C1 control in utf-8") << QByteArray("\"\xC2\x80\"\r\n\"\xC2\x9F\"\r\n");
+}
+
+void TestStore::tableFormKeepsTheReadersTexts()
+{
+    QFETCH(QByteArray, bytes);
+    const StoredRecord reader = parseRecordFile(bytes, QStringLiteral("x.ACC"));
+    const TableRecord record = tableRecordFromBytes(bytes, QStringLiteral("x.ACC"));
+    QCOMPARE(record.subject(), reader.subject);
+    QCOMPARE(record.body(), reader.body);
+    QCOMPARE(record.searchable, searchableOf(reader.subject, reader.body));
+}
+
+void TestStore::foldedRowGivesBackWhatWasStored()
+{
+    // Units that fold to themselves, to their upper case, to a letter whose lower case
+    // is another (micro sign, long s, dotless i, final sigma, Kelvin sign), the tilde,
+    // surrogate pairs and lone surrogates, C1 controls and NUL.
+    QRandomGenerator rng(7);
+    const QList<char16_t> pool = {u'a',   u'Z',   u'~',   u'"',   u'\r',  u'\n',  0xE9,   0xC9,
+                                  0xDF,   0xFF,   0xB5,   0x17F,  0x131,  0x3C2,  0x3A3,  0x212A,
+                                  0x80,   0x81,   0x9D,   0x20AC, 0x2019, 0x0152, 0x0153, 0x03A9,
+                                  0xD801, 0xDC28, 0xDC00, 0xD83D, 0xDE00, 0xFFFD, 0};
+    for (int i = 0; i < 2000; ++i) {
+        QString subject, body;
+        for (QString* text : {&subject, &body}) {
+            const int n = rng.bounded(i % 10 == 0 ? 300 : 30);
+            for (int k = 0; k < n; ++k)
+                *text += QChar(pool[rng.bounded(int(pool.size()))]);
+        }
+        const TableRecord record = TableRecord::fromTexts(QStringLiteral("x.ACC"), subject, body);
+        QCOMPARE(record.subject(), subject);
+        QCOMPARE(record.body(), body);
+        QCOMPARE(record.searchable, searchableOf(subject, body));
+    }
+    // Straight from bytes: every byte value, read as Windows-1252.
+    QByteArray all;
+    for (int b = 1; b < 256; ++b)
+        if (b != '"')
+            all.append(char(b));
+    TableRecord record;
+    QVERIFY(!TableRecord::fromFieldBytes(record, QStringLiteral("x.ACC"), all, "b", true));
+    QVERIFY(TableRecord::fromFieldBytes(record, QStringLiteral("x.ACC"), all, all.mid(100), false));
+    QCOMPARE(record.subject(), decodeWindows1252(all));
+    QCOMPARE(record.body(), decodeWindows1252(all.mid(100)));
+    QCOMPARE(record.searchable, searchableOf(decodeWindows1252(all), decodeWindows1252(all.mid(100))));
+}
+
+void TestStore::freshlyChangedFilesAreReadAgain()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/01010101010.ACC");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("\"a\"\r\n\"b\"\r\n");
+    f.close();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // Just written: a change within the same tick could not be told apart.
+    QVERIFY(!fileStampOf(path, now).known);
+    const FileStamp later = fileStampOf(path, now + 3600 * 1000);
+    QVERIFY(later.known);
+    QCOMPARE(later.size, qint64(10));
+    QVERIFY(!fileStampOf(dir.path() + QStringLiteral("/missing.ACC"), now + 3600 * 1000).known);
+}
+
+void TestStore::refreshEqualsAFullReadingAfterRandomChanges()
+{
+    QTemporaryDir dir;
+    const DataFolder folder(dir.path());
+    QRandomGenerator rng(20261212);
+    // Every change is stamped with a time of its own long past, so that a refresh told
+    // that "now" is an hour ahead trusts the stamps (the program's own rule, two
+    // seconds, is checked above).
+    qint64 past = QDateTime::currentMSecsSinceEpoch() - 100LL * 24 * 3600 * 1000;
+    const qint64 ahead = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+    int nextName = 0;
+    auto newName = [&] {
+        const QDateTime t = QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(97LL * nextName++);
+        return recordNumberAt(t, rng.bounded(3) == 0 ? u'P' : u'C');
+    };
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(folder.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+        f.close();
+        setModified(folder.filePath(name), past += 1000);
+    };
+    for (int i = 0; i < 120; ++i)
+        write(newName(), randomRecordBytes(rng, rng.bounded(300)));
+
+    RecordTable table;
+    std::map<QString, int> topics;
+    readAllRecords(
+        folder, table, [&](const QString& line) { ++topics[line]; }, ahead);
+
+    for (int round = 0; round < 60; ++round) {
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files);
+        const int changes = 1 + rng.bounded(6);
+        for (int c = 0; c < changes; ++c) {
+            const QString name = names[rng.bounded(int(names.size()))];
+            if (!QFile::exists(folder.filePath(name)))
+                continue;
+            switch (rng.bounded(7)) {
+            case 0: // a new record
+                write(newName(), randomRecordBytes(rng, rng.bounded(300)));
+                break;
+            case 1: // deleted
+                QVERIFY(QFile::remove(folder.filePath(name)));
+                break;
+            case 2: { // the flag changed: a new name, the old one gone
+                const QString flipped = renamedForFlag(name, isFlaggedName(name) ? u'C' : u'P');
+                if (QFile::exists(folder.filePath(flipped)))
+                    break;
+                QVERIFY(QFile::rename(folder.filePath(name), folder.filePath(flipped)));
+                break;
+            }
+            case 3: { // changed in place, same size, time set back to what it was
+                QFile f(folder.filePath(name));
+                const qint64 was = QFileInfo(f).lastModified().toMSecsSinceEpoch();
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QByteArray bytes = f.readAll();
+                for (qsizetype k = 1; k < bytes.size() && k < 4; ++k)
+                    if (bytes[k] >= 'a' && bytes[k] <= 'y')
+                        bytes[k] = char(bytes[k] + 1);
+                f.seek(0);
+                f.write(bytes);
+                f.close();
+                setModified(folder.filePath(name), was);
+                break;
+            }
+            case 4: // rewritten whole by another program (a new file under the name)
+                writeWholeFile(folder.filePath(name), randomRecordBytes(rng, rng.bounded(300)));
+                setModified(folder.filePath(name), past += 1000);
+                break;
+            case 5: // rewritten with another subject, same body
+                write(name, "\"Changed " + QByteArray::number(round) + "\"\r\n\"body\"\r\n");
+                break;
+            default: // touched only
+                setModified(folder.filePath(name), past += 1000);
+                break;
+            }
+        }
+        // Stamps taken by a refresh must differ from the next round's changes: a tick
+        // of the file system's clock passes between them.
+        QThread::msleep(15);
+        QStringList removed, added;
+        const bool trustAll = round % 5 != 4; // now and then the program's own clock
+        QVERIFY(refreshRecords(folder, table, removed, added, trustAll ? ahead : 0));
+        for (const QString& line : removed) {
+            QVERIFY2(topics[line] > 0, qPrintable(line));
+            if (--topics[line] == 0)
+                topics.erase(line);
+        }
+        for (const QString& line : added)
+            ++topics[line];
+
+        RecordTable fresh;
+        std::map<QString, int> freshTopics;
+        readAllRecords(
+            folder, fresh, [&](const QString& line) { ++freshTopics[line]; }, ahead);
+        compareTables(table, fresh);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(topics == freshTopics);
+    }
+}
+
+void TestStore::refreshDeclinesWhatItCannotTrust()
+{
+    QTemporaryDir dir;
+    const DataFolder folder(dir.path());
+    QFile f(folder.filePath(QStringLiteral("01010101010.ACC")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("\"a\"\r\n\"b\"\r\n");
+    f.close();
+    QStringList removed, added;
+    RecordTable table;
+    // Rows that were not read from this folder.
+    table.setRow(0, QStringLiteral("01010101010.ACC"), QStringLiteral("a"), QStringLiteral("b"));
+    QVERIFY(!refreshRecords(folder, table, removed, added));
+    readAllRecords(folder, table, [](const QString&) {});
+    QVERIFY(refreshRecords(folder, table, removed, added));
+    QVERIFY(removed.isEmpty() && added.isEmpty());
+    // A file the reader refuses: the refresh leaves the table as it was.
+    QFile bad(folder.filePath(QStringLiteral("02020202020.ACC")));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("\"only one field\"");
+    bad.close();
+    QVERIFY(!refreshRecords(folder, table, removed, added));
+    QCOMPARE(table.count(), 1);
+    QCOMPARE(table.fileName(0), QStringLiteral("01010101010.ACC"));
+    QVERIFY(removed.isEmpty() && added.isEmpty());
+    // Another folder.
+    QTemporaryDir other;
+    QVERIFY(!refreshRecords(DataFolder(other.path()), table, removed, added));
+}
+
+void TestStore::oneScanListingListsWhatListFilesLists()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the one-pass listing is made on Linux only");
+#else
+    QTemporaryDir dir;
+    const QString root = dir.path() + u'/';
+    for (const char* name : {"01010101010.ACC", "02020202020.acp", "03030303030.AC", "notes.txt",
+                             ".hidden.ACC", "x.ACCX", "noextension"}) {
+        QFile f(root + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\"a\"\r\n\"b\"\r\n");
+    }
+    QVERIFY(QDir(root).mkdir(QStringLiteral("folder.ACC")));
+    QCOMPARE(::mkfifo(QFile::encodeName(root + QStringLiteral("pipe.ACC")).constData(), 0600), 0);
+    QStringList names;
+    QVERIFY(listedWithStampsAsListFiles(root, names));
+    QCOMPARE(names, listFiles(root, FilePattern::records()));
+    QCOMPARE(names.size(), 4);
+    // A link: left to listFiles and its rules.
+    QVERIFY(QFile::link(root + QStringLiteral("01010101010.ACC"), root + QStringLiteral("link.ACC")));
+    names.clear();
+    QVERIFY(!listedWithStampsAsListFiles(root, names));
+#endif
+}
+
+void TestStore::refreshAndFullReadingAgreeOnFilesThatAreNoRecords_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refreshes"); // else the refresh leaves it to the full reading
+    QTest::addColumn<int>("rows");       // what the full reading loads
+    QTest::addColumn<int>("error");      // what the full reading reports at its end, or 0
+    QTest::newRow("a record file too large") << "large" << "04040404040.ACC" << false << 2 << 75;
+    QTest::newRow("a sync tool's copy too large") << "large" << "04040404040 (copy).ACC" << false << 2 << 75;
+    QTest::newRow("a sync tool's copy with one field") << "one field" << "04040404040 (copy).ACC" << true << 3 << 0;
+    QTest::newRow("a sync tool's temporary") << "record" << "04040404040.ACC~" << true << 3 << 0;
+#ifdef Q_OS_UNIX
+    QTest::newRow("a pipe") << "pipe" << "04040404040.ACC" << true << 2 << 0;
+    QTest::newRow("a link to a pipe") << "link to pipe" << "04040404040.ACC" << true << 2 << 0;
+    QTest::newRow("a link to a folder") << "link to folder" << "04040404040.ACC" << true << 2 << 0;
+    QTest::newRow("a link to a record") << "link to record" << "04040404040.ACC" << true << 3 << 0;
+#endif
+}
+
+// A file that is no record of the program's (or no file at all) comes into a folder
+// already read: the refresh either gives exactly what a full reading gives, or leaves
+// it to the full reading, which then skips it and reports it; and so again once it is
+// gone.
+void TestStore::refreshAndFullReadingAgreeOnFilesThatAreNoRecords()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(bool, refreshes);
+    QFETCH(int, rows);
+    QFETCH(int, error);
+    QTemporaryDir dir, outside;
+    const DataFolder folder(dir.path());
+    const qint64 ahead = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+    writeRecordFile(folder.filePath(QStringLiteral("01010101010.ACC")), QStringLiteral("apple"),
+                    QStringLiteral("a"));
+    writeRecordFile(folder.filePath(QStringLiteral("02020202020.ACP")), QStringLiteral("pear"),
+                    QStringLiteral("p"));
+    RecordTable table;
+    readAllRecords(folder, table, [](const QString&) {}, ahead);
+
+    const QString path = folder.filePath(name);
+    const QString aside = outside.path() + QStringLiteral("/thing");
+    if (kind == u"large") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(kLargestRecordFile + 1));
+    } else if (kind == u"one field") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\"only a subject\"");
+    } else if (kind == u"record" || kind == u"link to record") {
+        writeRecordFile(kind == u"record" ? path : aside, QStringLiteral("plum"), QStringLiteral("q"));
+    } else if (kind == u"link to folder") {
+        QVERIFY(QDir().mkdir(aside));
+    }
+#ifdef Q_OS_UNIX
+    if (kind == u"pipe" || kind == u"link to pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(kind == u"pipe" ? path : aside).constData(), 0600), 0);
+#endif
+    if (kind.startsWith(u"link"))
+        QVERIFY(QFile::link(aside, path));
+
+    QString report;
+    auto fullReading = [&](RecordTable& into) {
+        report.clear();
+        try {
+            readAllRecords(folder, into, [](const QString&) {}, ahead);
+        } catch (const RunError& e) {
+            report = e.description();
+            return e.number();
+        }
+        return 0;
+    };
+    RecordTable fresh;
+    QCOMPARE(fullReading(fresh), error);
+    QCOMPARE(fresh.count(), rows);
+    if (error) {
+        QVERIFY2(report.contains(QDir::toNativeSeparators(path)), qPrintable(report));
+        QVERIFY2(report.endsWith(QStringLiteral("; the other records were loaded")), qPrintable(report));
+    }
+    if (kind == u"one field") {
+        const int row = fresh.fileName(0) == name ? 0 : fresh.fileName(1) == name ? 1 : 2;
+        QCOMPARE(fresh.fileName(row), name);
+        QCOMPARE(fresh.subject(row), QStringLiteral("only a subject"));
+        QCOMPARE(fresh.body(row), QString());
+    }
+
+    // Both the table read before the file came and the one read with it there.
+    for (RecordTable* before : {&table, &fresh}) {
+        QStringList removed, added;
+        QCOMPARE(refreshRecords(folder, *before, removed, added, ahead), refreshes);
+        if (!refreshes)
+            QVERIFY(removed.isEmpty() && added.isEmpty());
+        else
+            compareTables(*before, fresh);
+    }
+    if (!refreshes)
+        QCOMPARE(table.count(), 2); // left as it was
+
+    // Once it is gone the refresh takes over again, from either table.
+    QVERIFY(QFile::remove(path));
+    RecordTable after;
+    QCOMPARE(fullReading(after), 0);
+    QCOMPARE(after.count(), 2);
+    for (RecordTable* before : {&table, &fresh}) {
+        QStringList removed, added;
+        QVERIFY(refreshRecords(folder, *before, removed, added, ahead));
+        compareTables(*before, after);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStore)
