@@ -18,7 +18,8 @@ class DataFolder;
 // remain. A file refused unread (larger than any record, or no ordinary file) is
 // skipped instead, and reported by a RunError once every other record is read. A file
 // whose name the program did not make (a sync tool's leftover) is read as
-// readListedRecord reads it. Each row keeps the stamp its file had (see fileStampOf, 'nowMs' 0 for the clock's time).
+// readListedRecord reads it. Each row keeps the stamp its file had (see fileStampOf, 'nowMs' 0 for the
+// clock's time).
 void readAllRecords(const DataFolder& folder, RecordTable& table,
                     const std::function<void(const QString&)>& topic, qint64 nowMs = 0);
 

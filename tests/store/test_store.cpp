@@ -525,15 +525,23 @@ void TestStore::refreshAndFullReadingAgreeOnFilesThatAreNoRecords_data()
     QTest::addColumn<bool>("refreshes"); // else the refresh leaves it to the full reading
     QTest::addColumn<int>("rows");       // what the full reading loads
     QTest::addColumn<int>("error");      // what the full reading reports at its end, or 0
-    QTest::newRow("a record file too large") << "large" << "04040404040.ACC" << false << 2 << 75;
-    QTest::newRow("a sync tool's copy too large") << "large" << "04040404040 (copy).ACC" << false << 2 << 75;
-    QTest::newRow("a sync tool's copy with one field") << "one field" << "04040404040 (copy).ACC" << true << 3 << 0;
-    QTest::newRow("a sync tool's temporary") << "record" << "04040404040.ACC~" << true << 3 << 0;
+    QTest::newRow("a record file too large") << "large"
+                                             << "04040404040.ACC" << false << 2 << 75;
+    QTest::newRow("a sync tool's copy too large") << "large"
+                                                  << "04040404040 (copy).ACC" << false << 2 << 75;
+    QTest::newRow("a sync tool's copy with one field") << "one field"
+                                                       << "04040404040 (copy).ACC" << true << 3 << 0;
+    QTest::newRow("a sync tool's temporary") << "record"
+                                             << "04040404040.ACC~" << true << 3 << 0;
 #ifdef Q_OS_UNIX
-    QTest::newRow("a pipe") << "pipe" << "04040404040.ACC" << true << 2 << 0;
-    QTest::newRow("a link to a pipe") << "link to pipe" << "04040404040.ACC" << true << 2 << 0;
-    QTest::newRow("a link to a folder") << "link to folder" << "04040404040.ACC" << true << 2 << 0;
-    QTest::newRow("a link to a record") << "link to record" << "04040404040.ACC" << true << 3 << 0;
+    QTest::newRow("a pipe") << "pipe"
+                            << "04040404040.ACC" << true << 2 << 0;
+    QTest::newRow("a link to a pipe") << "link to pipe"
+                                      << "04040404040.ACC" << true << 2 << 0;
+    QTest::newRow("a link to a folder") << "link to folder"
+                                        << "04040404040.ACC" << true << 2 << 0;
+    QTest::newRow("a link to a record") << "link to record"
+                                        << "04040404040.ACC" << true << 3 << 0;
 #endif
 }
 
@@ -556,7 +564,8 @@ void TestStore::refreshAndFullReadingAgreeOnFilesThatAreNoRecords()
     writeRecordFile(folder.filePath(QStringLiteral("02020202020.ACP")), QStringLiteral("pear"),
                     QStringLiteral("p"));
     RecordTable table;
-    readAllRecords(folder, table, [](const QString&) {}, ahead);
+    readAllRecords(
+        folder, table, [](const QString&) {}, ahead);
 
     const QString path = folder.filePath(name);
     const QString aside = outside.path() + QStringLiteral("/thing");
@@ -584,7 +593,8 @@ void TestStore::refreshAndFullReadingAgreeOnFilesThatAreNoRecords()
     auto fullReading = [&](RecordTable& into) {
         report.clear();
         try {
-            readAllRecords(folder, into, [](const QString&) {}, ahead);
+            readAllRecords(
+                folder, into, [](const QString&) {}, ahead);
         } catch (const RunError& e) {
             report = e.description();
             return e.number();
