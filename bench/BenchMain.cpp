@@ -54,7 +54,7 @@ Figure& Env::pair(const QString& name, const std::function<void()>& body, const 
                   const std::function<void()>& floorBody, const std::function<void()>& prepare,
                   const std::function<void()>& floorPrepare)
 {
-    std::vector<double> ms, floorMs, ratios;
+    std::vector<double> ms, floorMs, roundRatios;
     for (int i = 0; i < runs + 1; ++i) {
         if (floorPrepare)
             floorPrepare();
@@ -71,7 +71,7 @@ Figure& Env::pair(const QString& name, const std::function<void()>& body, const 
             continue;
         ms.push_back(elapsed);
         floorMs.push_back(floorElapsed);
-        ratios.push_back(floorElapsed > 0 ? elapsed / floorElapsed : 0);
+        roundRatios.push_back(floorElapsed > 0 ? elapsed / floorElapsed : 0);
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
@@ -82,7 +82,7 @@ Figure& Env::pair(const QString& name, const std::function<void()>& body, const 
     add({floorName, median(floorMs), floorMs.front(), floorMs.back(),
          QStringLiteral("floor of %1").arg(name)});
     Figure f{name, median(ms), ms.front(), ms.back(), QString()};
-    this->ratios.insert(name, Ratio{median(ratios), floorName});
+    ratios.insert(name, Ratio{median(roundRatios), floorName});
     return add(f);
 }
 

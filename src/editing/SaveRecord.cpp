@@ -100,7 +100,7 @@ void SaveRecord(MainContext& m)
 {
     runTrapped(m.app.dialogs, m.ui.mainWindow, [&] {
         const QChar flag = flagLetter(m.ui.flagBox->isChecked());
-        const QString number = recordToModify(m.app.dialogs, m.ui.mainWindow, m.ui.recordNumberBox->text());
+        QString number = recordToModify(m.app.dialogs, m.ui.mainWindow, m.ui.recordNumberBox->text());
         const QString subject = m.ui.subjectBox->text();
         const QString body = m.ui.bodyBox->text();
         if (refused(m.app.dialogs, m.ui.mainWindow, subject, body))

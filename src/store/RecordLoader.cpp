@@ -17,6 +17,7 @@
 #include <QHash>
 
 #include <optional>
+#include <type_traits>
 
 #if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
 #include <dirent.h>
@@ -35,12 +36,16 @@ namespace {
 // [q1 + 4, q2). No answer for any other shape.
 template <typename View> bool plainFieldEnds(View text, qsizetype& q1, qsizetype& q2)
 {
-    if (text.size() < 5 || text[0] != '"')
+    // The same code reads bytes and UTF-16 text: each character is made of the view's own
+    // character type.
+    using Char = std::remove_cvref_t<decltype(text[0])>;
+    const Char quote(u'"'), cr(u'\r'), lf(u'\n');
+    if (text.size() < 5 || text[0] != quote)
         return false;
-    q1 = text.indexOf('"', 1);
-    if (q1 < 0 || q1 + 4 > text.size() || text[q1 + 1] != '\r' || text[q1 + 2] != '\n' || text[q1 + 3] != '"')
+    q1 = text.indexOf(quote, 1);
+    if (q1 < 0 || q1 + 4 > text.size() || text[q1 + 1] != cr || text[q1 + 2] != lf || text[q1 + 3] != quote)
         return false;
-    q2 = text.indexOf('"', q1 + 4);
+    q2 = text.indexOf(quote, q1 + 4);
     return q2 >= 0;
 }
 
