@@ -310,7 +310,7 @@ MainWindow::MainWindow(AppServices& app, QWidget* parent) : QWidget(parent), m_c
     fitCaption(m_ui.flagBox); // the whole caption beside the box in the design's width
     new ProportionalResizer(this, size());
     connectHandlers();
-    installMainShortcuts(this);
+    installMainShortcuts(m_ui);
 }
 
 void MainWindow::connectHandlers()

@@ -1,6 +1,10 @@
 #include "app/Shortcuts.h"
 
+#include "app/MainContext.h"
+#include "platform/TextBoxes.h"
+
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QWidget>
@@ -9,32 +13,30 @@ namespace quenlark {
 
 namespace {
 
-// A shortcut that acts as a click on the named button, so that it does exactly what the
-// button does (and nothing while the button cannot be clicked).
-void clickOn(QWidget* window, const QKeySequence& keys, const char* buttonName)
+// A shortcut that acts as a click on the button, so that it does exactly what the button
+// does (and nothing while the button cannot be clicked).
+void clickOn(QWidget* window, const QKeySequence& keys, QAbstractButton* button)
 {
     auto* shortcut = new QShortcut(keys, window);
     shortcut->setContext(Qt::WindowShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, window, [window, buttonName] {
-        auto* button = window->findChild<QAbstractButton*>(QLatin1String(buttonName));
-        if (button && button->isVisible() && button->isEnabled())
+    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isVisible() && button->isEnabled())
             button->click();
     });
 }
 
 } // namespace
 
-void installMainShortcuts(QWidget* mainWindow)
+void installMainShortcuts(const MainControls& ui)
 {
-    clickOn(mainWindow, QKeySequence(Qt::CTRL | Qt::Key_S), "BCHCButton10");
-    clickOn(mainWindow, QKeySequence(Qt::CTRL | Qt::Key_P), "BCHCButton7");
-    clickOn(mainWindow, QKeySequence(Qt::Key_F3), "BCHCButton13");
-    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), mainWindow);
+    clickOn(ui.mainWindow, QKeySequence(Qt::CTRL | Qt::Key_S), ui.saveRecordButton);
+    clickOn(ui.mainWindow, QKeySequence(Qt::CTRL | Qt::Key_P), ui.printTopicButton);
+    clickOn(ui.mainWindow, QKeySequence(Qt::Key_F3), ui.findBelowButton);
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), ui.mainWindow);
     find->setContext(Qt::WindowShortcut);
-    QObject::connect(find, &QShortcut::activated, mainWindow, [mainWindow] {
-        if (auto* box = mainWindow->findChild<QWidget*>(QStringLiteral("Text3")))
-            box->setFocus(Qt::ShortcutFocusReason);
-    });
+    QWidget* firstTermBox = ui.firstTermBox;
+    QObject::connect(find, &QShortcut::activated, firstTermBox,
+                     [firstTermBox] { firstTermBox->setFocus(Qt::ShortcutFocusReason); });
 }
 
 } // namespace quenlark

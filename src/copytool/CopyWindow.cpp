@@ -170,7 +170,7 @@ CopyWindow::CopyWindow(MainContext& m) : SecondaryWindow(m.ui.mainWindow, kCopyW
     m_ui.copyWindow = this;
     buildFrom(kCopyWindow, m_ui);
     connectHandlers();
-    leaveOnEscape(this, "BCHCButton5");
+    leaveOnEscape(this, m_ui.cancelButton);
 }
 
 void CopyWindow::connectHandlers()

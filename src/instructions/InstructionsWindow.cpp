@@ -66,7 +66,7 @@ InstructionsWindow::InstructionsWindow(QWidget* mainWindow)
 
     new ProportionalResizer(this, size());
     applySkin(this);
-    leaveOnEscape(this, "BCHCButton1");
+    leaveOnEscape(this, m_ui.exitButton);
 }
 
 void InstructionsWindow::showInFront()

@@ -76,7 +76,7 @@ DataLocationWindow::DataLocationWindow(MainContext& m)
     m_ui.locationWindow = this;
     buildFrom(kDataLocationWindow, m_ui);
     connectHandlers();
-    leaveOnEscape(this, "BCHCButton1");
+    leaveOnEscape(this, m_ui.cancelButton);
 }
 
 void DataLocationWindow::connectHandlers()

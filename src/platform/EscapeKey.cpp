@@ -1,19 +1,19 @@
 #include "platform/EscapeKey.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QWidget>
 
 namespace quenlark {
 
-void leaveOnEscape(QWidget* window, const char* buttonName)
+void leaveOnEscape(QWidget* window, QAbstractButton* button)
 {
     auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), window);
     shortcut->setContext(Qt::WindowShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, window, [window, buttonName] {
-        auto* button = window->findChild<QAbstractButton*>(QLatin1String(buttonName));
-        if (button && button->isEnabled())
+    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isEnabled())
             button->click();
     });
 }
