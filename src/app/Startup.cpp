@@ -14,6 +14,7 @@
 #include "protect/ProtectCommands.h"
 #include "store/RecordLoader.h"
 #include "store/RecordTable.h"
+#include "store/StoreCommands.h"
 
 #include <QRadioButton>
 #include <memory>
@@ -83,12 +84,7 @@ void runStartup(MainContext& m)
         }
         splash->setCursor(Qt::WaitCursor);
         form->setCursor(Qt::WaitCursor);
-        {
-            TopicBatch batch(m.ui.topicList);
-            readAllRecords(m.app.dataFolder, m.app.table,
-                           [&batch](const QString& line) { batch.append(line); });
-        }
-        m.ui.topicList->setWholeTableShown(m.app.table.generation());
+        readFolderAndList(m);
         splash->unsetCursor();
         splash.reset();
         form->unsetCursor();

@@ -24,10 +24,10 @@ void showSelectedRecord(MainContext& m)
 {
     // The current entry, not the selected one: a mouse press makes the entry current
     // (and announces the choice) before it marks it selected.
-    const QListWidgetItem* chosen = m.ui.topicList->currentItem();
-    if (!chosen)
+    const QString chosen = m.ui.topicList->currentTopic();
+    if (chosen.isEmpty())
         return;
-    const QString name = fileNameOfTopic(chosen->text());
+    const QString name = fileNameOfTopic(chosen);
     const QString path = m.app.dataFolder.filePath(name);
     const QByteArray bytes = readWholeFile(path);
     const StoredRecord record = parseRecordFile(bytes, name);

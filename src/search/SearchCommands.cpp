@@ -33,16 +33,26 @@ const QString kAttention = QStringLiteral("Attention!");
 class ResultList
 {
 public:
-    explicit ResultList(MainContext& m) : m_progress(m.ui.progressBar), m_batch(m.ui.topicList) {}
+    explicit ResultList(MainContext& m) : m_progress(m.ui.progressBar), m_list(m.ui.topicList), m_batch(m_list) {}
     void visit(bool listed, const QString& storedSubject, const QString& fileName)
     {
         m_progress.step();
         if (listed)
             m_batch.append(TopicLine(storedSubject, fileName));
     }
+    // Visits every row of the table and lists those flagged in 'listed', taken in the
+    // order the table keeps for its topic lines, so that no sorting is needed.
+    void visitTable(const RecordTable& table, const std::vector<char>& listed)
+    {
+        // Row 0 is visited even in an empty table (it can match nothing there).
+        for (int row = qMax(1, table.count()); row > 0; --row)
+            m_progress.step();
+        m_list->showSortedTopics(table.topicLines(&listed));
+    }
 
 private:
     ProgressCounter m_progress;
+    TopicListBox* m_list;
     TopicBatch m_batch; // hands its lines to the list also when an error ends the scan
 };
 
@@ -104,12 +114,7 @@ void SearchRecords(MainContext& m)
                   const RecordTable& table = m.app.table;
                   SearchIndex& index = searchIndexOf(m);
                   index.update(table);
-                  const std::vector<char> listed = index.listedRows(rule);
-                  // Row 0 is visited even in an empty table (it can match nothing there).
-                  const int rows = qMax(1, table.count());
-                  for (int row = 0; row < rows; ++row)
-                      results.visit(row < int(listed.size()) && listed[std::size_t(row)], table.subject(row),
-                                    table.fileName(row));
+                  results.visitTable(table, index.listedRows(rule));
               });
 }
 

@@ -36,7 +36,7 @@ void reselect(TopicListBox* list, const QString& selected, int scroll)
     if (!name.isEmpty()) {
         const QString ending = kRecordLabel + name;
         for (int row = 0; row < list->count(); ++row) {
-            if (list->item(row)->text().endsWith(ending)) {
+            if (list->topicAt(row).endsWith(ending)) {
                 list->setCurrentRow(row);
                 break;
             }
@@ -114,7 +114,7 @@ void FolderFollower::follow()
     MainControls& ui = m_context.ui;
     TopicListBox* list = ui.topicList;
     const bool showsAll = m_listShowsAll;
-    const QStringList result = showsAll ? QStringList() : list->topics();
+    const TopicLines result = showsAll ? TopicLines() : list->topicLines();
     const QString selected = list->selectedTopic();
     const int scroll = list->verticalScrollBar()->value();
     std::optional<RunError> failure;
@@ -125,10 +125,8 @@ void FolderFollower::follow()
         } catch (const RunError& error) {
             failure = error;
         }
-        if (!showsAll) {
-            list->clearTopics();
-            list->addTopics(result);
-        }
+        if (!showsAll)
+            list->showSortedTopics(result);
     }
     m_listShowsAll = showsAll;
     reselect(list, selected, scroll);

@@ -314,6 +314,10 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
         if (!record)
             continue; // a sync tool's leftover, gone since the listing
         record->stamp = found[std::size_t(i)];
+        if (!topic) {
+            table.setRecord(row++, std::move(*record));
+            continue;
+        }
         const QString line = TopicLine(record->subject(), names[i]);
         table.setRecord(row++, std::move(*record));
         topic(line);
@@ -402,9 +406,16 @@ bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& r
                 removedTopics.append(it.key());
         }
         std::vector<TableRecord> rows(from.size());
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            rows[i] = from[i] >= 0 ? table.takeRecord(from[i]) : std::move(fresh[std::size_t(-1 - from[i])]);
-        table.replaceAll(std::move(rows));
+        std::vector<int> unchangedFrom(from.size(), -1);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (from[i] >= 0) {
+                rows[i] = table.takeRecord(from[i]);
+                unchangedFrom[i] = from[i];
+            } else {
+                rows[i] = std::move(fresh[std::size_t(-1 - from[i])]);
+            }
+        }
+        table.replaceAll(std::move(rows), unchangedFrom);
         table.setSourceFolder(folder.path());
         return true;
     } catch (const RunError&) {

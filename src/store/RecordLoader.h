@@ -12,7 +12,8 @@ namespace quenlark {
 class DataFolder;
 
 // Reads every record file of the data folder ("*.ac*", in listing order) into the table
-// from row 0 on and hands the TopicLine of each to 'topic'. The table is emptied first.
+// from row 0 on and hands the TopicLine of each to 'topic', when given. The table is
+// emptied first.
 // Throws RunError on the first failure (a missing folder, a file that cannot be read or
 // holds fewer than two fields, a 32001st record); the rows and topics made before it
 // remain. A file refused unread (larger than any record, or no ordinary file) is
@@ -21,7 +22,7 @@ class DataFolder;
 // readListedRecord reads it. Each row keeps the stamp its file had (see fileStampOf, 'nowMs' 0 for the
 // clock's time).
 void readAllRecords(const DataFolder& folder, RecordTable& table,
-                    const std::function<void(const QString&)>& topic, qint64 nowMs = 0);
+                    const std::function<void(const QString&)>& topic = {}, qint64 nowMs = 0);
 
 // Brings a table read from the data folder in step with it, reading again only the
 // files whose stamp (size, times, identity) differs from what was read, and leaves the

@@ -3,7 +3,9 @@
 #include "platform/RunError.h"
 #include "platform/Text8Bit.h"
 #include "search/FoldedText.h"
+#include "store/TopicLine.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -109,12 +111,23 @@ void describeField(QStringView original, const uchar*& p, qsizetype base, BitWri
 
 // The text of the field starting at 'p' (up to its closing "~"), its first unit being
 // number 'base'; 'p' ends past the "~".
-QString decodeField(const TableRecord& r, const uchar*& p, qsizetype& base)
+// The bytes of the field that starts at p: up to the "~" that ends it (folded text holds
+// no other "~"), or the end.
+qsizetype fieldBytes(const TableRecord& r, const uchar* p)
 {
     const uchar* end = reinterpret_cast<const uchar*>(r.searchable.constData()) + r.searchable.size();
-    QString text;
-    text.resize(end - p);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const void* stop = std::memchr(p, '~', std::size_t(end - p));
+    return (stop ? static_cast<const uchar*>(stop) : end) - p;
+}
+
+// Decodes the field that starts at p into 'out', which has room for fieldBytes units
+// (each unit takes at least one byte), and steps p and base past it. With 'shown' a
+// "~" of the stored text is given as the double quote it shows. Returns the units
+// written.
+qsizetype decodeFieldInto(const TableRecord& r, const uchar*& p, qsizetype& base, char16_t* out, bool shown)
+{
+    const uchar* end = p + fieldBytes(r, p);
+    const uchar* recordEnd = reinterpret_cast<const uchar*>(r.searchable.constData()) + r.searchable.size();
     const uchar* bits = reinterpret_cast<const uchar*>(r.letterCase.constData());
     const char* exception = r.exceptions.constData();
     const char* exceptionsEnd = exception + r.exceptions.size();
@@ -133,7 +146,7 @@ QString decodeField(const TableRecord& r, const uchar*& p, qsizetype& base)
     }
     qsizetype n = 0;
     qsizetype index = base;
-    while (p < end && *p != '~') {
+    while (p < end) {
         const char16_t folded = nextUnit(p);
         char16_t unit;
         if (bits[index >> 3] & (1 << (index & 7))) {
@@ -145,13 +158,20 @@ QString decodeField(const TableRecord& r, const uchar*& p, qsizetype& base)
         } else {
             unit = guessed(folded);
         }
-        out[n++] = unit;
+        out[n++] = shown && unit == u'~' ? u'"' : unit;
         ++index;
     }
-    if (p < end)
+    if (p < recordEnd)
         ++p;
-    text.resize(n);
     base = index;
+    return n;
+}
+
+QString decodeField(const TableRecord& r, const uchar*& p, qsizetype& base)
+{
+    QString text;
+    text.resize(fieldBytes(r, p));
+    text.resize(decodeFieldInto(r, p, base, reinterpret_cast<char16_t*>(text.data()), false));
     return text;
 }
 
@@ -285,8 +305,10 @@ void RecordTable::setRecord(int row, TableRecord record)
     }
 }
 
-void RecordTable::replaceAll(std::vector<TableRecord> records)
+void RecordTable::replaceAll(std::vector<TableRecord> records, const std::vector<int>& unchangedFrom)
 {
+    const bool orderWasCurrent = m_topicOrderGeneration == m_generation;
+    const int oldCount = m_count;
     ++m_generation;
     const int rows = int(records.size());
     for (int i = 0; i < rows && i < Capacity; ++i)
@@ -296,6 +318,125 @@ void RecordTable::replaceAll(std::vector<TableRecord> records)
     m_count = 0;
     while (m_count < Capacity && !m_rows[std::size_t(m_count)].fileName.isEmpty())
         ++m_count;
+    if (orderWasCurrent && m_count == rows && unchangedFrom.size() == std::size_t(rows) &&
+        followTopicOrder(unchangedFrom, oldCount))
+        m_topicOrderGeneration = m_generation;
+}
+
+QString RecordTable::topicLine(int row) const
+{
+    QString line;
+    appendTopicLine(row, line);
+    return line;
+}
+
+// As TopicLine(subject(row), fileName(row)), appended in one piece: the subject is
+// decoded straight into the text.
+void RecordTable::appendTopicLine(int row, QString& text) const
+{
+    const TableRecord& r = m_rows[std::size_t(row)];
+    const QString& gap = topicGap();
+    if (!r.searchable.isEmpty()) {
+        const uchar* p = reinterpret_cast<const uchar*>(r.searchable.constData());
+        const qsizetype start = text.size();
+        const qsizetype room = fieldBytes(r, p);
+        if (text.capacity() < start + room + gap.size() + r.fileName.size())
+            text.reserve(qMax(2 * text.capacity(), start + room + gap.size() + r.fileName.size()));
+        text.resize(start + room);
+        qsizetype base = 0;
+        text.resize(start + decodeFieldInto(r, p, base, reinterpret_cast<char16_t*>(text.data()) + start, true));
+    }
+    text += gap;
+    text += r.fileName;
+}
+
+const std::vector<int>& RecordTable::topicOrder() const
+{
+    if (m_topicOrderGeneration == m_generation)
+        return m_topicOrder;
+    std::vector<QString> keys(static_cast<std::size_t>(m_count));
+    std::vector<QString> lines(static_cast<std::size_t>(m_count));
+    bool keyed = true;
+    for (int row = 0; row < m_count; ++row) {
+        lines[std::size_t(row)] = topicLine(row);
+        keyed = keyed && topicSortKey(lines[std::size_t(row)], keys[std::size_t(row)]);
+    }
+    m_topicOrder.resize(std::size_t(m_count));
+    for (int row = 0; row < m_count; ++row)
+        m_topicOrder[std::size_t(row)] = row;
+    std::sort(m_topicOrder.begin(), m_topicOrder.end(), [&](int a, int b) {
+        const QString& la = lines[std::size_t(a)];
+        const QString& lb = lines[std::size_t(b)];
+        if (!keyed)
+            return topicLessThan(la, lb);
+        const QString& ka = keys[std::size_t(a)];
+        const QString& kb = keys[std::size_t(b)];
+        return ka != kb ? ka < kb : la < lb;
+    });
+    m_topicOrderGeneration = m_generation;
+    return m_topicOrder;
+}
+
+TopicLines RecordTable::topicLines(const std::vector<char>* listed) const
+{
+    const std::vector<int>& order = topicOrder();
+    if (m_topicRankGeneration != m_generation) {
+        m_topicRank.resize(order.size());
+        for (std::size_t place = 0; place < order.size(); ++place)
+            m_topicRank[std::size_t(order[place])] = int(place);
+        m_topicRankGeneration = m_generation;
+    }
+    // The rows are visited in the order they lie in memory, each entry's text appended
+    // and its place in the list noted; then the places are read in list order.
+    TopicLines lines;
+    QString& text = lines.text();
+    std::vector<TopicLines::Place> places(order.size());
+    qsizetype entries = 0;
+    for (int row = 0; row < m_count; ++row) {
+        if (listed && !(*listed)[std::size_t(row)])
+            continue;
+        const qsizetype start = text.size();
+        appendTopicLine(row, text);
+        places[std::size_t(m_topicRank[std::size_t(row)])] = {start, text.size() - start};
+        ++entries;
+    }
+    if (entries < qsizetype(places.size())) {
+        std::erase_if(places, [](const TopicLines::Place& place) { return place.start < 0; });
+    }
+    lines.setPlaces(std::move(places));
+    return lines;
+}
+
+// The rows kept unchanged stay in their order under their new numbers; each row read
+// anew goes to its place. False when so many rows are new that one sort is quicker.
+bool RecordTable::followTopicOrder(const std::vector<int>& unchangedFrom, int oldCount)
+{
+    std::vector<int> newRowOf(std::size_t(oldCount), -1);
+    std::vector<int> fresh;
+    for (int row = 0; row < m_count; ++row) {
+        const int old = unchangedFrom[std::size_t(row)];
+        if (old < 0 || old >= oldCount || newRowOf[std::size_t(old)] >= 0)
+            fresh.push_back(row);
+        else
+            newRowOf[std::size_t(old)] = row;
+    }
+    if (fresh.size() > std::size_t(m_count) / 8 + 64)
+        return false;
+    std::vector<int> order;
+    order.reserve(std::size_t(m_count));
+    for (const int old : m_topicOrder) {
+        if (old < oldCount && newRowOf[std::size_t(old)] >= 0)
+            order.push_back(newRowOf[std::size_t(old)]);
+    }
+    for (const int row : fresh) {
+        const QString line = topicLine(row);
+        const auto at = std::upper_bound(order.begin(), order.end(), line, [this](const QString& entry, int other) {
+            return topicLessThan(entry, topicLine(other));
+        });
+        order.insert(at, row);
+    }
+    m_topicOrder = std::move(order);
+    return true;
 }
 
 } // namespace quenlark

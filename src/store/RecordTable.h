@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
+
+#include "store/TopicLine.h"
 #include <vector>
 
 namespace quenlark {
@@ -64,8 +67,10 @@ public:
     void setRow(int row, const QString& fileName, const QString& subject, const QString& body);
     // The same for a record already in table form (its searchable copy made).
     void setRecord(int row, TableRecord record);
-    // Replaces every row at once (at most Capacity of them).
-    void replaceAll(std::vector<TableRecord> records);
+    // Replaces every row at once (at most Capacity of them). 'unchangedFrom', when given,
+    // tells for each new row the old row it is unchanged from, or -1 for a row read anew;
+    // the topic order is then kept in step instead of sorted again.
+    void replaceAll(std::vector<TableRecord> records, const std::vector<int>& unchangedFrom = {});
     // Moves a row's record out, to be handed back through replaceAll.
     TableRecord takeRecord(int row) { return std::move(m_rows[std::size_t(row)]); }
 
@@ -80,6 +85,16 @@ public:
     // Number of filled rows: the index of the first empty file name.
     int count() const { return m_count; }
 
+    // The topic-list entry of a filled row.
+    QString topicLine(int row) const;
+    // The filled rows in the order of their topic-list entries (topicLessThan), which is
+    // the order of the list showing them: sorted once when first asked after a change,
+    // and kept in step by replaceAll without sorting again.
+    const std::vector<int>& topicOrder() const;
+    // The topic-list entries of the filled rows in topic order: of every row, or of the
+    // rows flagged in 'listed' (one flag per row) when given.
+    TopicLines topicLines(const std::vector<char>* listed = nullptr) const;
+
     // Changes with every change of a cell, so that what is derived from the table (the
     // topic list showing it) knows when it is stale.
     quint64 generation() const { return m_generation; }
@@ -89,9 +104,16 @@ public:
     void setSourceFolder(const QString& folder) { m_sourceFolder = folder; }
 
 private:
+    void appendTopicLine(int row, QString& text) const;
+    bool followTopicOrder(const std::vector<int>& unchangedFrom, int oldCount);
+
     std::vector<TableRecord> m_rows;
     int m_count = 0;
     quint64 m_generation = 1;
+    mutable std::vector<int> m_topicOrder;
+    mutable quint64 m_topicOrderGeneration = 0; // the generation m_topicOrder belongs to
+    mutable std::vector<int> m_topicRank;       // each row's place in m_topicOrder
+    mutable quint64 m_topicRankGeneration = 0;
     QString m_sourceFolder;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/BusyPointer.h"
 #include "platform/ErrorMessage.h"
 #include "platform/ProgressBar.h"
+#include "platform/RunError.h"
 #include "platform/TopicListBox.h"
 #include "store/FolderFollower.h"
 #include "store/RecordLoader.h"
@@ -14,18 +15,18 @@ namespace quenlark {
 
 namespace {
 
-// The topic list filled again from the table alone.
-void listWholeTable(MainContext& m)
+// The topic list filled again from the table alone, in the order kept with the table
+// (no sorting), stepping the progress counter once per entry when given one.
+void listWholeTable(MainContext& m, ProgressCounter* progress = nullptr)
 {
-    TopicListBox* list = m.ui.topicList;
-    list->clearTopics();
-    {
-        TopicBatch batch(list);
-        const RecordTable& table = m.app.table;
-        for (int row = 0; row < table.count(); ++row)
-            batch.append(TopicLine(table.subject(row), table.fileName(row)));
+    const RecordTable& table = m.app.table;
+    TopicLines lines = table.topicLines();
+    if (progress) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            progress->step();
     }
-    list->setWholeTableShown(m.app.table.generation());
+    m.ui.topicList->showSortedTopics(std::move(lines));
+    m.ui.topicList->setWholeTableShown(table.generation());
 }
 
 } // namespace
@@ -46,12 +47,19 @@ void ReloadRecords(MainContext& m)
         list->setWholeTableShown(table.generation());
         return;
     }
-    list->clearTopics();
-    {
-        TopicBatch batch(list);
-        readAllRecords(m.app.dataFolder, table, [&batch](const QString& line) { batch.append(line); });
+    readFolderAndList(m);
+}
+
+void readFolderAndList(MainContext& m)
+{
+    m.ui.topicList->clearTopics();
+    try {
+        readAllRecords(m.app.dataFolder, m.app.table);
+    } catch (const RunError&) {
+        listWholeTable(m);
+        throw;
     }
-    list->setWholeTableShown(table.generation());
+    listWholeTable(m);
 }
 
 void ShowAll(MainContext& m)
@@ -61,15 +69,7 @@ void ShowAll(MainContext& m)
         m.ui.topicList->clearTopics();
         noteListShowsAll(m);
         ProgressCounter progress(m.ui.progressBar);
-        {
-            TopicBatch batch(m.ui.topicList);
-            const RecordTable& table = m.app.table;
-            for (int row = 0; row < RecordTable::Capacity && !table.fileName(row).isEmpty(); ++row) {
-                progress.step();
-                batch.append(TopicLine(table.subject(row), table.fileName(row)));
-            }
-        }
-        m.ui.topicList->setWholeTableShown(m.app.table.generation());
+        listWholeTable(m, &progress);
     });
     m.ui.progressBar->setPosition(0);
 }

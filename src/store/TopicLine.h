@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <vector>
 
 namespace quenlark {
 
@@ -9,7 +13,61 @@ namespace quenlark {
 // 15 characters are its record number.
 QString TopicLine(const QString& storedSubject, const QString& fileName);
 
+// What stands between the subject and the file name in every entry.
+const QString& topicGap();
+
 // The file name a topic-list entry opens: its last 15 characters.
 QString fileNameOfTopic(const QString& topicLine);
+
+// The order of the topic list: by text without regard to letter case, entries that
+// differ only in case by their exact text.
+bool topicLessThan(QStringView a, QStringView b);
+
+// What topicLessThan compares first, made once per entry: every UTF-16 unit case-folded
+// on its own. False for a text holding a surrogate, whose folding depends on its
+// neighbour (such a text is compared with topicLessThan itself).
+bool topicSortKey(const QString& line, QString& key);
+
+// Sorts entries into the order of topicLessThan (each entry's key made once).
+void sortTopicLines(QStringList& lines);
+
+// The entries of a topic list, in order, kept in one block of text with the place of
+// each: filling or emptying a list of 32000 entries costs one allocation, not 32000.
+class TopicLines
+{
+public:
+    TopicLines() = default;
+    explicit TopicLines(const QStringList& lines);
+
+    qsizetype size() const { return qsizetype(m_places.size()); }
+    bool isEmpty() const { return m_places.empty(); }
+    QStringView at(qsizetype i) const
+    {
+        const Place& place = m_places[std::size_t(i)];
+        return QStringView(m_text).mid(place.start, place.length);
+    }
+    QStringList toList() const;
+
+    void reserve(qsizetype entries, qsizetype units);
+    void append(QStringView line);
+    void insert(qsizetype i, QStringView line);
+    void remove(qsizetype i);
+    // The first entry that does not sort before 'line' (with 'after': that sorts after).
+    qsizetype place(QStringView line, bool after) const;
+
+    // For whoever writes entries straight into the text: the text to append to, and the
+    // entry made of what was appended since 'start', at 'position' among those so made.
+    QString& text() { return m_text; }
+    struct Place
+    {
+        qsizetype start = -1;
+        qsizetype length = 0;
+    };
+    void setPlaces(std::vector<Place> places) { m_places = std::move(places); }
+
+private:
+    QString m_text;
+    std::vector<Place> m_places;
+};
 
 } // namespace quenlark

@@ -23,12 +23,11 @@ bool clickTopic(MainWindowFixture& f, const QString& fileName)
 {
     TopicListBox* list = f.ui().topicList;
     for (int i = 0; i < list->count(); ++i) {
-        QListWidgetItem* item = list->item(i);
-        if (!item->text().endsWith(QStringLiteral("- Record : ") + fileName))
+        if (!list->topicAt(i).endsWith(QStringLiteral("- Record : ") + fileName))
             continue;
-        list->scrollToItem(item);
+        list->scrollTo(list->model()->index(i, 0));
         // Entries are wider than the list: click near their left end.
-        const QRect rect = list->visualItemRect(item);
+        const QRect rect = list->topicRect(i);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 10, rect.center().y()));
         return true;
     }

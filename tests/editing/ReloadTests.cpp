@@ -42,7 +42,7 @@ void verifyAsFreshReading(MainWindowFixture& f)
     }
     QCOMPARE(f.ui().topicList->topics(), topics);
     QCOMPARE(f.ui().topicList->currentRow(), -1);
-    QVERIFY(f.ui().topicList->selectedItems().isEmpty());
+    QVERIFY(f.ui().topicList->selectedTopic().isEmpty());
 }
 
 } // namespace
@@ -58,7 +58,7 @@ void EditingTest::reloadAfterChangesListsWhatAFreshReadingLists()
     QRandomGenerator rng(14);
     for (int step = 0; step < 30; ++step) {
         const int row = rng.bounded(f.ui().topicList->count());
-        const QString name = fileNameOfTopic(f.ui().topicList->item(row)->text());
+        const QString name = fileNameOfTopic(f.ui().topicList->topicAt(row));
         switch (step % 6) {
         case 0: // a new record
             clickButton(f.ui().clearButton);

@@ -157,14 +157,14 @@ void TestTextBoxes::topicChosenOnlyForTheUser()
     list.clearTopics();
     list.addTopics({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     QCOMPARE(chosen.count(), 0);
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.topicRect(1).center());
     QCOMPARE(chosen.count(), 1);
     QCOMPARE(list.selectedTopic(), QStringLiteral("b"));
     // The entry is already selected when the choice is announced.
     QStringList seenAtSignal;
     connect(&list, &TopicListBox::topicChosen, &list, [&] { seenAtSignal << list.selectedTopic(); });
     // Clicking the selected entry again opens it again.
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.topicRect(1).center());
     QCOMPARE(chosen.count(), 2);
     list.setFocus();
     QTest::keyClick(&list, Qt::Key_Down);
