@@ -5,8 +5,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace quenlark;
 
@@ -22,6 +25,7 @@ private Q_SLOTS:
     void programTextIsNeverCut();
     void lineBoxLimitAndSelectionWithoutFocus();
     void topicListSortsWithoutRegardToCase();
+    void topicListEditsEndAsAFreshSort();
     void topicChosenOnlyForTheUser();
 };
 
@@ -145,6 +149,50 @@ void TestTextBoxes::topicListSortsWithoutRegardToCase()
     QCOMPARE(list.topics(),
              (QStringList{QStringLiteral("apple"), QStringLiteral("Apricot"), QStringLiteral("Banana"),
                           QStringLiteral("banana"), QStringLiteral("Cherry")}));
+}
+
+// Entries added in batches, taken out and put in one by one, end exactly as sorting
+// all of them afresh would leave them, and the view shows the same.
+void TestTextBoxes::topicListEditsEndAsAFreshSort()
+{
+    QRandomGenerator rng(1412);
+    const QStringList words{QStringLiteral("apple"),  QStringLiteral("Apple"),  QStringLiteral("\u00e9t\u00e9"),
+                            QStringLiteral("\u00c9T\u00c9"),  QStringLiteral("stra\u00dfe"), QStringLiteral("STRASSE"),
+                            QStringLiteral("\"quoted\""), QStringLiteral("z"), QStringLiteral("\U0001F600 smile"),
+                            QStringLiteral("")};
+    auto randomLine = [&] {
+        return words[rng.bounded(int(words.size()))] + QString(101, u' ') + QStringLiteral("- Record : ") +
+               QString::number(rng.bounded(40));
+    };
+    auto freshSort = [](QStringList lines) {
+        std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
+            const int c = a.compare(b, Qt::CaseInsensitive);
+            return c != 0 ? c < 0 : a < b;
+        });
+        return lines;
+    };
+    TopicListBox list;
+    QStringList all;
+    for (int round = 0; round < 40; ++round) {
+        QStringList batch;
+        for (int i = rng.bounded(6); i > 0; --i)
+            batch.append(randomLine());
+        list.addTopics(batch);
+        all += batch;
+        QStringList removed, added;
+        for (int i = rng.bounded(3); i > 0 && !all.isEmpty(); --i)
+            removed.append(all.takeAt(rng.bounded(int(all.size()))));
+        for (int i = rng.bounded(3); i > 0; --i)
+            added.append(randomLine());
+        all += added;
+        QVERIFY(list.replaceTopics(removed, added));
+        QCOMPARE(list.topics(), freshSort(all));
+        QCOMPARE(list.model()->rowCount(), int(all.size()));
+        for (int row = 0; row < list.count(); ++row)
+            QCOMPARE(list.model()->data(list.model()->index(row, 0)).toString(), list.topicAt(row));
+    }
+    // An entry that is not there cannot be taken out: the caller fills the list again.
+    QVERIFY(!list.replaceTopics({QStringLiteral("not listed")}, {}));
 }
 
 void TestTextBoxes::topicChosenOnlyForTheUser()

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QThread>
+#include <algorithm>
 #include <map>
 #include <QFile>
 #include <QFileInfo>
@@ -459,6 +460,31 @@ void TestStore::refreshEqualsAFullReadingAfterRandomChanges()
         if (QTest::currentTestFailed())
             return;
         QVERIFY(topics == freshTopics);
+
+        // The list order the table kept in step through the refreshes is the order a
+        // fresh sort of the fresh reading's entries gives, for all rows and for a
+        // random choice of them.
+        QStringList sorted;
+        for (const auto& [line, times] : freshTopics) {
+            for (int k = 0; k < times; ++k)
+                sorted.append(line);
+        }
+        std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+            const int c = a.compare(b, Qt::CaseInsensitive);
+            return c != 0 ? c < 0 : a < b;
+        });
+        QCOMPARE(table.topicLines().toList(), sorted);
+        std::vector<char> chosen(std::size_t(table.count()));
+        QStringList chosenLines;
+        for (int row = 0; row < table.count(); ++row) {
+            chosen[std::size_t(row)] = char(rng.bounded(2));
+            if (chosen[std::size_t(row)])
+                chosenLines.append(TopicLine(fresh.subject(row), fresh.fileName(row)));
+        }
+        std::sort(chosenLines.begin(), chosenLines.end(), [&](const QString& a, const QString& b) {
+            return sorted.indexOf(a) < sorted.indexOf(b);
+        });
+        QCOMPARE(table.topicLines(&chosen).toList(), chosenLines);
     }
 }
 
