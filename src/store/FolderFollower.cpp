@@ -188,6 +188,14 @@ void noteFolderReading(MainContext& m)
     }
 }
 
+std::optional<QSet<QString>> changedRecordNames(MainContext& m)
+{
+    FolderFollower* f = folderFollowerOf(m);
+    if (!f || f->watcher().folder() != m.app.dataFolder.path())
+        return std::nullopt;
+    return f->watcher().takeChangedNames();
+}
+
 void noteListShowsAll(MainContext& m)
 {
     if (FolderFollower* f = folderFollowerOf(m))

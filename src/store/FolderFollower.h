@@ -78,6 +78,9 @@ private:
 // Installs the follower on the main window.
 void installFolderFollower(MainContext& m);
 FolderFollower* folderFollowerOf(const MainContext& m);
+// The record files changed since the last call, as the folder watcher vouches for them
+// (see FolderWatcher::takeChangedNames); nothing when it cannot, or without a watcher.
+std::optional<QSet<QString>> changedRecordNames(MainContext& m);
 // Called by ReloadRecords before it reads: changes seen so far are the program's own
 // (or are read now anyway), and the topic list will show every topic.
 void noteFolderReading(MainContext& m);

@@ -106,6 +106,8 @@ void FolderWatcher::stop()
     m_notifying = false;
     m_lost = false;
     m_portableState.clear();
+    m_naming = false;
+    m_named.clear();
 }
 
 void FolderWatcher::watch(const QString& folder, Backend backend)
@@ -133,7 +135,7 @@ bool FolderWatcher::watchNative()
     if (native->fd < 0)
         return false;
     const uint32_t mask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
-                          IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+                          IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
     if (inotify_add_watch(native->fd, QFile::encodeName(m_folder).constData(), mask) < 0)
         return false;
     native->notifier = new QSocketNotifier(native->fd, QSocketNotifier::Read);
@@ -165,11 +167,17 @@ void FolderWatcher::readNativeEvents(bool announce)
             if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
                 relevant = true; // the folder itself went: the watch ends with it
                 m_lost = true;
+                m_naming = false;
             } else if (event->mask & IN_Q_OVERFLOW) {
                 relevant = true; // too much at once: read the folder again
+                m_naming = false;
             } else if (!(event->mask & IN_ISDIR) && event->len > 0) {
-                if (isRecordName(QFile::decodeName(event->name)))
+                const QString name = QFile::decodeName(event->name);
+                if (isRecordName(name)) {
                     relevant = true;
+                    if (m_naming)
+                        m_named.insert(name);
+                }
             }
         }
     }
@@ -198,6 +206,17 @@ void FolderWatcher::discardPending()
     m_timer.stop();
     if (m_portable)
         m_portableState = folderState(m_folder);
+}
+
+std::optional<QSet<QString>> FolderWatcher::takeChangedNames()
+{
+    readNativeEvents(false);
+    std::optional<QSet<QString>> names;
+    if (m_naming && m_native && m_notifying && !m_lost)
+        names = std::move(m_named);
+    m_named.clear();
+    m_naming = m_native && m_notifying && !m_lost;
+    return names;
 }
 
 void FolderWatcher::noteChange()

@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 class QFileSystemWatcher;
 
@@ -48,6 +50,14 @@ public:
     void discardPending();
     bool hasPending() const { return m_timer.isActive(); }
 
+    // The names of record files changed (made, written, renamed, removed, touched) since
+    // the last call, when the watcher can vouch that no change went unseen in between:
+    // the native watch on a file system that notifies, running since before that call,
+    // with nothing lost (no overflow of the system's queue, the folder still there).
+    // Otherwise nothing (the caller looks at every file); each call starts the naming
+    // anew, so that the first one after watch() answers nothing.
+    std::optional<QSet<QString>> takeChangedNames();
+
     // Quiet time after the last change and longest wait after the first one.
     static constexpr int QuietMs = 100;
     static constexpr int LongestWaitMs = 1000;
@@ -78,6 +88,8 @@ private:
     std::unique_ptr<Native> m_native;
     QFileSystemWatcher* m_portable = nullptr;
     QByteArray m_portableState; // names, sizes and times at the last discardPending()
+    bool m_naming = false;      // m_named holds every change since takeChangedNames()
+    QSet<QString> m_named;
 };
 
 } // namespace quenlark

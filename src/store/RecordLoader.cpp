@@ -102,6 +102,7 @@ FileStamp stampOfStat(const struct stat& st)
     stamp.changedNs = qint64(c.tv_sec) * 1'000'000'000 + c.tv_nsec;
     stamp.inode = quint64(st.st_ino);
     stamp.device = quint64(st.st_dev);
+    stamp.links = quint64(st.st_nlink);
     return stamp;
 }
 #endif
@@ -189,8 +190,11 @@ namespace {
 // ordinary files, folders, or other non-files (which listFiles leaves out); for a link,
 // or where the file system does not tell the kind, the answer is false and listFiles is
 // asked instead.
+// A file known to be unchanged since it was read, and the stamp it had then.
+using KnownStamp = std::function<bool(const QString& name, FileStamp& stamp)>;
+
 bool listWithStamps(const QString& folder, const FilePattern& pattern, const FolderStamps& stamps,
-                    QStringList& names, std::vector<FileStamp>& found)
+                    QStringList& names, std::vector<FileStamp>& found, const KnownStamp& known = {})
 {
 #ifdef Q_OS_LINUX
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
@@ -212,10 +216,15 @@ bool listWithStamps(const QString& folder, const FilePattern& pattern, const Fol
         const QString name = QFile::decodeName(raw);
         if (!pattern.matches(name))
             continue;
+        FileStamp stamp;
+        if (known && known(name, stamp)) {
+            names.append(name);
+            found.push_back(stamp);
+            continue;
+        }
         struct stat st
         {
         };
-        FileStamp stamp;
         if (::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (!S_ISREG(st.st_mode)) {
                 answered = false;
@@ -234,15 +243,16 @@ bool listWithStamps(const QString& folder, const FilePattern& pattern, const Fol
     Q_UNUSED(stamps);
     Q_UNUSED(names);
     Q_UNUSED(found);
+    Q_UNUSED(known);
     return false;
 #endif
 }
 
 // The record files of the folder in listing order with their stamps.
 void listRecordFiles(const QString& folder, const FolderStamps& stamps, QStringList& names,
-                     std::vector<FileStamp>& found)
+                     std::vector<FileStamp>& found, const KnownStamp& known = {})
 {
-    if (listWithStamps(folder, FilePattern::records(), stamps, names, found))
+    if (listWithStamps(folder, FilePattern::records(), stamps, names, found, known))
         return;
     names = listFiles(folder, FilePattern::records());
     found.clear();
@@ -333,18 +343,45 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
 }
 
 bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& removedTopics,
-                    QStringList& addedTopics, qint64 nowMs)
+                    QStringList& addedTopics, qint64 nowMs, const QSet<QString>* changedNames)
 {
     if (table.sourceFolder().isEmpty() || table.sourceFolder() != folder.path())
         return false;
     try {
+        const int oldCount = table.count();
         const FolderStamps stamps(folder.path(), nowMs ? nowMs : QDateTime::currentMSecsSinceEpoch());
         QStringList names;
         std::vector<FileStamp> found;
-        listRecordFiles(folder.path(), stamps, names, found);
+        // With the changed names known, a file not among them whose row's stamp was
+        // settled keeps that stamp unlooked-at (the listing goes in row order, mostly).
+        KnownStamp known;
+        int nextRow = 0;
+        QHash<QString, int> rowsByName;
+        if (changedNames) {
+            known = [&](const QString& name, FileStamp& stamp) {
+                if (changedNames->contains(name))
+                    return false;
+                int row = nextRow < oldCount && table.fileName(nextRow) == name ? nextRow : -1;
+                if (row < 0) {
+                    if (rowsByName.isEmpty()) {
+                        rowsByName.reserve(oldCount);
+                        for (int r = 0; r < oldCount; ++r)
+                            rowsByName.insert(table.fileName(r), r);
+                    }
+                    row = rowsByName.value(name, -1);
+                }
+                // A file with a second name elsewhere can change under that name
+                // unseen by a watch on this folder: its stamp is always looked at.
+                if (row < 0 || !table.record(row).stamp.known || table.record(row).stamp.links > 1)
+                    return false;
+                nextRow = row + 1;
+                stamp = table.record(row).stamp;
+                return true;
+            };
+        }
+        listRecordFiles(folder.path(), stamps, names, found, known);
         if (names.size() > RecordTable::Capacity)
             return false;
-        const int oldCount = table.count();
         // Each listed file is matched with the row that held it: mostly the next row in
         // order, else found by name.
         QHash<QString, int> oldRows;

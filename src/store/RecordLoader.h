@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 
@@ -32,8 +33,11 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
 // table untouched, when the table was not read from this folder or anything fails: the
 // caller then reads the whole folder, which meets and reports the failure itself (a
 // file refused unread is such a failure, so that it is skipped and reported there).
+// 'changedNames', when given, are the only files that may have changed since the table
+// was last brought in step (as a folder watcher vouches): the stamps of the others are
+// not looked at again, only the folder's listing.
 bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& removedTopics,
-                    QStringList& addedTopics, qint64 nowMs = 0);
+                    QStringList& addedTopics, qint64 nowMs = 0, const QSet<QString>* changedNames = nullptr);
 
 // A record file's bytes in table form: the texts as the field reader gives them, kept
 // compact, with their searchable copy. Files of the shape the program writes are taken

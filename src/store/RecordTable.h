@@ -22,6 +22,7 @@ struct FileStamp
     qint64 changedNs = 0;
     quint64 inode = 0;
     quint64 device = 0;
+    quint64 links = 1; // names the file has (hard links), where the system tells
     bool operator==(const FileStamp&) const = default;
 };
 

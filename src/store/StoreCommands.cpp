@@ -40,8 +40,10 @@ void ReloadRecords(MainContext& m)
     // Only the files that changed since they were read are read again; the table and
     // the list end exactly as a full reading would leave them.
     const bool listInStep = list->wholeTableShown() == table.generation();
+    // The folder watcher may vouch for which files changed: the others are not looked at.
+    const std::optional<QSet<QString>> changed = changedRecordNames(m);
     QStringList removed, added;
-    if (refreshRecords(m.app.dataFolder, table, removed, added)) {
+    if (refreshRecords(m.app.dataFolder, table, removed, added, 0, changed ? &*changed : nullptr)) {
         if (!listInStep || !list->replaceTopics(removed, added))
             listWholeTable(m);
         list->setWholeTableShown(table.generation());
