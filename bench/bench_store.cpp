@@ -6,6 +6,7 @@
 
 #include "platform/FileListing.h"
 #include "platform/TopicListBox.h"
+#include "store/FolderFollower.h"
 #include "store/StoreCommands.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,21 @@ QUENLARK_BENCH(benchReading, "store: reading the data folder")
             app.table.clear();
             ReloadRecords(app.ctx());
         });
-    unchanged.note = QStringLiteral("every file's stamp looked at, none read again");
+    unchanged.note = QStringLiteral("the folder watcher vouches that nothing changed: the folder listed, no "
+                                    "file looked at or read again");
+    // Where the watcher cannot vouch (a network folder, or the first refresh after a
+    // start), every file's stamp is looked at.
+    FolderFollower* follower = folderFollowerOf(app.ctx());
+    follower->setWatching(false);
+    auto& unwatched = env.pair(
+        QStringLiteral("reload_records_nothing_changed_unwatched_ms"), [&] { ReloadRecords(app.ctx()); },
+        QStringLiteral("reload_records_full_beside_unwatched_ms"),
+        [&] {
+            app.table.clear();
+            ReloadRecords(app.ctx());
+        });
+    unwatched.note = QStringLiteral("no folder watcher: every file's stamp looked at, none read again");
+    follower->setWatching(true);
     auto& startup = env.pair(
         QStringLiteral("startup_to_full_list_ms"),
         [&] {
@@ -72,9 +87,13 @@ QUENLARK_BENCH(benchShowAll, "store: Show all at 1000 to 32000 records")
     for (const int n : {1000, 4000, 16000, 32000}) {
         if (n > total)
             break;
-        app.table.replaceAll(std::vector<TableRecord>(all.begin(), all.begin() + n));
-        auto& f = env.time(QStringLiteral("show_all_%1_ms").arg(n), [&] { ShowAll(app.ctx()); });
-        f.note = QStringLiteral("%1 us per n log2 n x 1000")
+        const std::vector<TableRecord> rows(all.begin(), all.begin() + n);
+        // Each round starts from a table whose list order is to be made afresh (as after
+        // a full reading), so the sort is timed with the filling.
+        auto& f = env.time(
+            QStringLiteral("show_all_%1_ms").arg(n), [&] { ShowAll(app.ctx()); },
+            [&] { app.table.replaceAll(rows); });
+        f.note = QStringLiteral("list order sorted afresh; %1 us per n log2 n x 1000")
                      .arg(1000.0 * f.medianMs / (double(n) * std::log2(double(n))), 0, 'f', 2);
     }
 }

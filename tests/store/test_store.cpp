@@ -6,6 +6,7 @@
 #include "platform/FileListing.h"
 #include "platform/RunError.h"
 #include "platform/Text8Bit.h"
+#include "store/FolderWatcher.h"
 #include "store/RecordFile.h"
 #include "store/RecordLoader.h"
 #include "store/RecordTable.h"
@@ -386,11 +387,17 @@ void TestStore::refreshEqualsAFullReadingAfterRandomChanges()
     for (int i = 0; i < 120; ++i)
         write(newName(), randomRecordBytes(rng, rng.bounded(300)));
 
+    // A real folder watcher names the changed files on most rounds, as in the program;
+    // it starts naming before the first reading.
+    FolderWatcher watcher;
+    watcher.watch(dir.path());
+    watcher.takeChangedNames();
     RecordTable table;
     std::map<QString, int> topics;
     readAllRecords(
         folder, table, [&](const QString& line) { ++topics[line]; }, ahead);
 
+    int namedRounds = 0;
     for (int round = 0; round < 60; ++round) {
         const QStringList names = QDir(dir.path()).entryList(QDir::Files);
         const int changes = 1 + rng.bounded(6);
@@ -443,7 +450,10 @@ void TestStore::refreshEqualsAFullReadingAfterRandomChanges()
         QThread::msleep(15);
         QStringList removed, added;
         const bool trustAll = round % 5 != 4; // now and then the program's own clock
-        QVERIFY(refreshRecords(folder, table, removed, added, trustAll ? ahead : 0));
+        const std::optional<QSet<QString>> named = watcher.takeChangedNames();
+        const bool useNames = named && round % 3 != 2;
+        namedRounds += useNames ? 1 : 0;
+        QVERIFY(refreshRecords(folder, table, removed, added, trustAll ? ahead : 0, useNames ? &*named : nullptr));
         for (const QString& line : removed) {
             QVERIFY2(topics[line] > 0, qPrintable(line));
             if (--topics[line] == 0)
@@ -486,6 +496,8 @@ void TestStore::refreshEqualsAFullReadingAfterRandomChanges()
         });
         QCOMPARE(table.topicLines(&chosen).toList(), chosenLines);
     }
+    if (watcher.hasChangeNotification())
+        QVERIFY(namedRounds >= 30);
 }
 
 void TestStore::refreshDeclinesWhatItCannotTrust()

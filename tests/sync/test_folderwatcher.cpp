@@ -3,6 +3,7 @@
 #include "store/FolderWatcher.h"
 #include "store/ListedRecord.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void ownChangesAreDiscarded_data();
     void ownChangesAreDiscarded();
     void localFolderReportsChanges();
+    void changedNamesAreVouchedForOnlyWhenNothingWasLost();
     void leftoversAreReadWithoutStopping();
 };
 
@@ -149,6 +151,67 @@ void FolderWatcherTest::localFolderReportsChanges()
     QVERIFY(watcher.hasChangeNotification());
     watcher.watch(dir.path() + QStringLiteral("/missing/"));
     QVERIFY(!watcher.hasChangeNotification());
+}
+
+// The names of changed record files since the last asking: every kind of change is
+// named, other files are not, and the watcher names nothing where it cannot vouch for
+// having seen everything (before its first asking, after the system's queue overflowed,
+// with the portable backend).
+void FolderWatcherTest::changedNamesAreVouchedForOnlyWhenNothingWasLost()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the native backend is Linux's");
+#else
+    QTemporaryDir dir;
+    auto path = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    for (const char* name : {"01010101010.ACC", "02020202020.ACC", "03030303030.ACC", "04040404040.ACC"})
+        writeFile(path(name), "\"s\"\r\n\"b\"\r\n");
+    FolderWatcher watcher;
+    watcher.watch(dir.path());
+    if (!watcher.hasChangeNotification())
+        QSKIP("this folder's file system gives no change notification");
+    QVERIFY(!watcher.takeChangedNames()); // nothing vouched for before the first asking
+    const std::optional<QSet<QString>> none = watcher.takeChangedNames();
+    QVERIFY(none && none->isEmpty());
+
+    writeFile(path("05050505050.ACC"), "\"new\"\r\n\"b\"\r\n");                     // made
+    writeFile(path("01010101010.ACC"), "\"changed\"\r\n\"b\"\r\n");                 // written
+    QVERIFY(QFile::rename(path("02020202020.ACC"), path("02020202020.ACP")));         // renamed
+    QVERIFY(QFile::remove(path("03030303030.ACC")));                                   // removed
+    QFile touched(path("04040404040.ACC"));                                            // touched
+    QVERIFY(touched.open(QIODevice::ReadWrite));
+    QVERIFY(touched.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5)), QFileDevice::FileModificationTime));
+    touched.close();
+    writeFile(path("notes.txt"), "not a record");
+    const std::optional<QSet<QString>> named = watcher.takeChangedNames();
+    QVERIFY(named);
+    QCOMPARE(*named, (QSet<QString>{QStringLiteral("05050505050.ACC"), QStringLiteral("01010101010.ACC"),
+                                    QStringLiteral("02020202020.ACC"), QStringLiteral("02020202020.ACP"),
+                                    QStringLiteral("03030303030.ACC"), QStringLiteral("04040404040.ACC")}));
+
+    // More events than the system queues: alternating between two files, so that none
+    // is merged with the one before it.
+    int queued = 16384;
+    QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+    if (limit.open(QIODevice::ReadOnly))
+        queued = limit.readAll().trimmed().toInt();
+    if (queued > 200000)
+        QSKIP("the system queues too many events to overflow in a test");
+    QFile a(path("01010101010.ACC")), b(path("04040404040.ACC"));
+    QVERIFY(a.open(QIODevice::ReadWrite) && b.open(QIODevice::ReadWrite));
+    for (int i = 0; i <= queued; ++i) {
+        QFile& f = i % 2 ? a : b;
+        QVERIFY(f.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)).addSecs(i), QFileDevice::FileModificationTime));
+    }
+    QVERIFY(!watcher.takeChangedNames());
+    // Asked again, it vouches from that asking on.
+    QVERIFY(watcher.takeChangedNames());
+
+    FolderWatcher portable;
+    portable.watch(dir.path(), FolderWatcher::Backend::Portable);
+    QVERIFY(!portable.takeChangedNames());
+    QVERIFY(!portable.takeChangedNames());
+#endif
 }
 
 void FolderWatcherTest::leftoversAreReadWithoutStopping()
