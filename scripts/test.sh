@@ -10,6 +10,8 @@ cleanups=()
 at_exit() { cleanups+=("$1"); }
 run_cleanups() { for c in "${cleanups[@]}"; do eval "$c" || true; done; }
 trap run_cleanups EXIT
+# shellcheck source=packages.sh
+source "$top/scripts/packages.sh"
 
 "$top/scripts/deps.sh" test
 # Warnings are errors here and in CI.

@@ -12,18 +12,11 @@ cups_prepare() {
         echo "cups.sh: not root, no private print server (the default-printer test will be skipped)"
         return 0
     fi
-    local missing=() p
-    for p in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        # The packages' own service start is refused here or unwanted: the server below
-        # is started by hand.
-        if ! (export DEBIAN_FRONTEND=noninteractive; apt-get update -qq \
-                && apt-get install -y -qq --no-install-recommends "${missing[@]}") >/dev/null 2>&1; then
-            echo "cups.sh: cannot install ${missing[*]} (the default-printer test will be skipped)"
-            return 0
-        fi
+    # The packages' own service start is refused here or unwanted: the server below is
+    # started by hand.
+    if ! install_missing_packages "${packages[@]}" >/dev/null 2>&1; then
+        echo "cups.sh: cannot install ${missing_packages[*]} (the default-printer test will be skipped)"
+        return 0
     fi
     if [ ! -x /usr/sbin/cupsd ] || [ ! -f "$ppd" ] || ! command -v unshare >/dev/null; then
         echo "cups.sh: cupsd, the PDF printer description or unshare is missing (the default-printer test will be skipped)"

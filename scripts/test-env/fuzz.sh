@@ -6,18 +6,12 @@
 # that the ordinary build links to the same targets still run under CTest.
 
 fuzz_prepare() {
-    local top build packages=(clang libclang-rt-14-dev) missing=() p
+    local top build packages=(clang libclang-rt-14-dev)
     top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
     build=${QUENLARK_FUZZ_BUILD_DIR:-$top/build-fuzz}
-    for p in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        if [ "$(id -u)" -ne 0 ] || ! (export DEBIAN_FRONTEND=noninteractive; apt-get update -qq \
-                && apt-get install -y -qq --no-install-recommends "${missing[@]}") >/dev/null 2>&1; then
-            echo "fuzz.sh: cannot install ${missing[*]} (only the randomised fuzz drivers run)"
-            return 0
-        fi
+    if ! install_missing_packages "${packages[@]}" >/dev/null 2>&1; then
+        echo "fuzz.sh: cannot install ${missing_packages[*]} (only the randomised fuzz drivers run)"
+        return 0
     fi
     if ! command -v clang++ >/dev/null; then
         echo "fuzz.sh: no clang++ (only the randomised fuzz drivers run)"

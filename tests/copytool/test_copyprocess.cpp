@@ -32,6 +32,33 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
+#ifdef Q_OS_LINUX
+// Copies 'source' to 'target' under a file size limit of 'limit' bytes, so that the write
+// fails half-way as on a full disk; the error number the copy raised (0: none; -1: the
+// limit could not be set).
+int copyFailsUnderSizeLimit(const QString& source, const QString& target, rlim_t limit)
+{
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = limit;
+    if (setrlimit(RLIMIT_FSIZE, &limited) != 0) {
+        std::signal(SIGXFSZ, previous);
+        return -1;
+    }
+    int number = 0;
+    try {
+        copyFileAtomically(source, target);
+    } catch (const RunError& error) {
+        number = error.number();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    return number;
+}
+#endif
+
 } // namespace
 
 class TestCopyProcess : public QObject
@@ -77,22 +104,8 @@ private Q_SLOTS:
         // A file size limit makes the write fail half-way, as a full disk would.
         writeFile(from + QStringLiteral("01010101010.ACC"), QByteArray(256 * 1024, 'n'));
         writeFile(to + QStringLiteral("01010101010.ACC"), "the old record");
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = 64 * 1024;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        int number = 0;
-        try {
-            copyFileAtomically(from + QStringLiteral("01010101010.ACC"),
-                               to + QStringLiteral("01010101010.ACC"));
-        } catch (const RunError& error) {
-            number = error.number();
-        }
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-        QVERIFY(number != 0);
+        QVERIFY(copyFailsUnderSizeLimit(from + QStringLiteral("01010101010.ACC"),
+                                        to + QStringLiteral("01010101010.ACC"), 64 * 1024) > 0);
         QCOMPARE(readFile(to + QStringLiteral("01010101010.ACC")), QByteArray("the old record"));
         QCOMPARE(QDir(to).entryList(QDir::Files | QDir::Hidden),
                  QStringList(QStringLiteral("01010101010.ACC")));
@@ -175,22 +188,8 @@ private Q_SLOTS:
         QSKIP("the failure is made with a file size limit");
 #else
         writeFile(from + QStringLiteral("01010101010.ACC"), QByteArray(256 * 1024, 'n'));
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = 64 * 1024;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        int number = 0;
-        try {
-            copyFileAtomically(from + QStringLiteral("01010101010.ACC"),
-                               to + QStringLiteral("01010101010.ACC"));
-        } catch (const RunError& error) {
-            number = error.number();
-        }
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-        QVERIFY(number != 0);
+        QVERIFY(copyFailsUnderSizeLimit(from + QStringLiteral("01010101010.ACC"),
+                                        to + QStringLiteral("01010101010.ACC"), 64 * 1024) > 0);
         QCOMPARE(QDir(to).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
 #endif
     }
