@@ -3,6 +3,7 @@
 #include "platform/DataFolder.h"
 #include "platform/FileAccess.h"
 #include "platform/FileListing.h"
+#include "platform/KeepAlive.h"
 #include "platform/RunError.h"
 #include "platform/Text8Bit.h"
 #include "search/FoldedText.h"
@@ -15,8 +16,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
+#include <QUtf8StringView>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 #if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
@@ -49,6 +57,23 @@ template <typename View> bool plainFieldEnds(View text, qsizetype& q1, qsizetype
     return q2 >= 0;
 }
 
+// True when no byte is above 0x7F; eight at a time.
+bool isAsciiBytes(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    quint64 any = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 x;
+        std::memcpy(&x, p + i, 8);
+        any |= x;
+    }
+    for (; i < n; ++i)
+        any |= quint8(p[i]);
+    return (any & 0x8080808080808080ull) == 0;
+}
+
 TableRecord fromTexts(const QString& name, const QString& subject, const QString& body)
 {
     return TableRecord::fromTexts(name, subject, body);
@@ -65,17 +90,19 @@ TableRecord tableRecordFromBytes(const QByteArray& bytes, const QString& name)
     qsizetype q1 = 0, q2 = 0;
     if (plainFieldEnds(QByteArrayView(bytes), q1, q2)) {
         // ASCII fields read as themselves whatever the rest of the file holds; a file
-        // that is not UTF-8 reads as Windows-1252. Either way the bytes are kept and
-        // folded as they stand.
+        // that is all UTF-8 reads as UTF-8, any other as Windows-1252 (as decode8Bit
+        // reads it). Either way the fields are folded straight from their bytes.
         const QByteArrayView subject(bytes.constData() + 1, q1 - 1);
         const QByteArrayView body(bytes.constData() + q1 + 4, q2 - q1 - 4);
+        const TableRecord::Coding coding = isAsciiBytes(bytes) ? TableRecord::Coding::Ascii
+                                           : QUtf8StringView(bytes).isValidUtf8()
+                                               ? TableRecord::Coding::Utf8
+                                               : TableRecord::Coding::Windows1252;
         TableRecord record;
-        if (TableRecord::fromFieldBytes(record, name, subject, body, true))
+        if (TableRecord::fromCodedFields(record, name, subject, body, coding))
             return record;
-        if (!QByteArrayView(bytes).isValidUtf8() &&
-            TableRecord::fromFieldBytes(record, name, subject, body, false))
-            return record;
-        // UTF-8: decoded as the reader decodes it, the fields taken in place.
+        // UTF-8 beyond what is folded straight from bytes (characters beyond U+FFFF):
+        // decoded as the reader decodes it, the fields taken in place.
         const QString text = decode8Bit(bytes);
         if (plainFieldEnds(QStringView(text), q1, q2))
             return fromTexts(name, text.mid(1, q1 - 1), text.mid(q1 + 4, q2 - q1 - 4));
@@ -151,6 +178,11 @@ public:
     qint64 now() const
     {
         return m_now;
+    }
+    // The open folder, or -1 where the system offers none.
+    int fd() const
+    {
+        return m_fd;
     }
 
 private:
@@ -286,14 +318,150 @@ std::optional<TableRecord> readListedTableRecord(const DataFolder& folder, const
 
 } // namespace
 
+namespace {
+
+// What reading one listed file off the user-interface thread gave: its row and topic
+// line, or nothing when anything was out of the ordinary (the file is then read again
+// the usual way, which meets and reports whatever it was).
+struct QuietReading
+{
+    bool done = false;
+    TableRecord record;
+    QString line;
+};
+
+// The bytes of an ordinary file of the folder of at most the record cap, read with one
+// open, one status and one read where the system allows it; nothing for anything else
+// (a failure, a link to no file, a file too large or grown since its size was taken).
+// Touches nothing of the user interface, so it may run on any thread.
+std::optional<QByteArray> quietBytes(int folderFd, const QString& folderPath, const QString& name)
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
+    Q_UNUSED(folderPath);
+    if (folderFd < 0)
+        return std::nullopt;
+    const int fd = ::openat(folderFd, QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const auto closeLater = qScopeGuard([fd] { ::close(fd); });
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestRecordFile)
+        return std::nullopt;
+    // One byte more than the size, so that a file that grew since shows as longer.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (true) {
+        if (got == bytes.size())
+            return std::nullopt;
+        const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
+#else
+    Q_UNUSED(folderFd);
+    const QString path = folderPath + name;
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kLargestRecordFile)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    QByteArray bytes = file.read(kLargestRecordFile + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > kLargestRecordFile)
+        return std::nullopt;
+    return bytes;
+#endif
+}
+
+// Reads the listed files from 'first' up to 'end' quietly into their places.
+void readQuietly(int folderFd, const QString& folderPath, const QStringList& names, qsizetype first,
+                 qsizetype end, std::vector<QuietReading>& into)
+{
+    for (qsizetype i = first; i < end; ++i) {
+        try {
+            std::optional<QByteArray> bytes = quietBytes(folderFd, folderPath, names[i]);
+            if (!bytes)
+                continue;
+            QuietReading& reading = into[std::size_t(i)];
+            reading.record = listedTableRecord(*bytes, names[i]);
+            reading.line = TopicLine(reading.record.subject(), names[i]);
+            reading.done = true;
+        } catch (...) {
+            // Left to the usual reading, which meets the failure again and reports it.
+            into[std::size_t(i)] = QuietReading();
+        }
+    }
+}
+
+// How many threads read a folder: the plan's number, else two where the machine has
+// more than one core.
+int readingThreads(const ReadingPlan& plan)
+{
+    if (plan.threads > 0)
+        return plan.threads;
+    return std::thread::hardware_concurrency() > 1 ? 2 : 1;
+}
+
+// The files of 'names' read ahead on 'threads' threads (this one among them), each
+// taking the next 'chunk' files in turn: the readings land in listing order whatever
+// thread made them. Only as many files are read ahead as the table can take; the rest
+// are left to the usual reading.
+std::vector<QuietReading> readAhead(const FolderStamps& stamps, const QString& folderPath,
+                                    const QStringList& names, int threads, int chunk)
+{
+    const qsizetype ahead = qMin<qsizetype>(names.size(), RecordTable::Capacity + 1);
+    std::vector<QuietReading> readings(std::size_t(names.size()));
+    std::atomic<qsizetype> next{0};
+    const int fd = stamps.fd();
+    auto work = [&](bool userInterfaceThread) {
+        while (true) {
+            const qsizetype first = next.fetch_add(chunk);
+            if (first >= ahead)
+                return;
+            readQuietly(fd, folderPath, names, first, qMin(first + chunk, ahead), readings);
+            if (userInterfaceThread)
+                keepAlive();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work, false);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the others read it all
+        }
+    }
+    work(true);
+    for (std::thread& helper : helpers)
+        helper.join();
+    return readings;
+}
+
+} // namespace
+
 void readAllRecords(const DataFolder& folder, RecordTable& table,
-                    const std::function<void(const QString&)>& topic, qint64 nowMs)
+                    const std::function<void(const QString&)>& topic, qint64 nowMs, ReadingPlan plan)
 {
     table.clear();
     const FolderStamps stamps(folder.path(), nowMs ? nowMs : QDateTime::currentMSecsSinceEpoch());
     QStringList names;
     std::vector<FileStamp> found;
     listRecordFiles(folder.path(), stamps, names, found);
+    // With more than one thread the files are read ahead, in parallel; what they give is
+    // then taken in listing order exactly as one thread reading them in turn takes it.
+    const int threads = readingThreads(plan);
+    std::vector<QuietReading> readings;
+    if (threads > 1 && names.size() > 1)
+        readings = readAhead(stamps, folder.path(), names, threads, qMax(1, plan.chunk));
     int row = 0;
     // A file that cannot be a record (far too large, or no ordinary file) is left unread
     // and does not stop the others; the first one is reported once they are all in.
@@ -303,18 +471,24 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
         // The stamp was taken before the bytes are read: a change made while they are
         // read gives a later stamp, so the file is read again next time.
         std::optional<TableRecord> record;
-        try {
-            record = readListedTableRecord(folder, names[i]);
-        } catch (const FileNotRead& refused) {
-            if (!unread)
-                unread = refused;
-            ++unreadCount;
-            continue;
+        QString line;
+        if (std::size_t(i) < readings.size() && readings[std::size_t(i)].done) {
+            record = std::move(readings[std::size_t(i)].record);
+            line = std::move(readings[std::size_t(i)].line);
+        } else {
+            try {
+                record = readListedTableRecord(folder, names[i]);
+            } catch (const FileNotRead& refused) {
+                if (!unread)
+                    unread = refused;
+                ++unreadCount;
+                continue;
+            }
+            if (!record)
+                continue; // a sync tool's leftover, gone since the listing
+            line = TopicLine(record->subject(), names[i]);
         }
-        if (!record)
-            continue; // a sync tool's leftover, gone since the listing
         record->stamp = found[std::size_t(i)];
-        const QString line = TopicLine(record->subject(), names[i]);
         table.setRecord(row++, std::move(*record));
         topic(line);
     }

@@ -4,8 +4,11 @@
 #include "platform/Text8Bit.h"
 #include "search/FoldedText.h"
 
+#include <QSysInfo>
+
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace quenlark {
 
@@ -155,24 +158,199 @@ QString decodeField(const TableRecord& r, const uchar*& p, qsizetype& base)
     return text;
 }
 
-// For each byte read as Windows-1252: 1 when its unit is its own folded form, 2 when it
-// is the folded form's guessed lower case, 0 when it is neither (an exception).
-const std::array<quint8, 256>& byteCase()
+// The folded unit of a unit that is no surrogate, as appendFolded folds it.
+inline char16_t foldedUnit(char16_t unit)
 {
-    static const std::array<quint8, 256> table = [] {
-        std::array<quint8, 256> t{};
-        for (int b = 0; b < 256; ++b) {
-            const QString unit = decodeWindows1252(QByteArray(1, char(b)));
-            QByteArray folded;
-            appendFolded(folded, unit);
-            const uchar* p = reinterpret_cast<const uchar*>(folded.constData());
-            const char16_t f = nextUnit(p);
-            const char16_t u = unit[0].unicode();
-            t[std::size_t(b)] = u == f ? 1 : u == guessed(f) ? 2 : 0;
+    if (unit < 0x80)
+        return unit >= u'a' && unit <= u'z' ? char16_t(unit - 32) : unit == u'~' ? char16_t(u'"') : unit;
+    const char32_t upper = QChar::toUpper(char32_t(unit));
+    return QChar::requiresSurrogates(upper) ? unit : char16_t(upper);
+}
+
+// A unit of 0x80 or more (no surrogate) beside its folded form: 1 when it is its own
+// folded form, 2 when it is the folded form's guessed lower case, 0 when it is neither
+// (an exception).
+inline quint8 caseClass(char16_t unit, char16_t folded)
+{
+    return unit == folded ? 1 : unit == guessed(folded) ? 2 : 0;
+}
+
+struct FoldedUnit
+{
+    char16_t folded;
+    quint8 caseClass;
+};
+
+// foldedUnit and caseClass of every unit below U+0800 (every two-byte UTF-8 character).
+const std::array<FoldedUnit, 0x800>& foldedTwoByteUnits()
+{
+    static const std::array<FoldedUnit, 0x800> table = [] {
+        std::array<FoldedUnit, 0x800> t{};
+        for (int u = 0x80; u < 0x800; ++u) {
+            const char16_t f = foldedUnit(char16_t(u));
+            t[std::size_t(u)] = {f, caseClass(char16_t(u), f)};
         }
         return t;
     }();
     return table;
+}
+
+// The unit each byte 0x80..0xFF stands for in Windows-1252.
+const std::array<char16_t, 128>& windows1252Units()
+{
+    static const std::array<char16_t, 128> table = [] {
+        QByteArray high;
+        for (int b = 0x80; b <= 0xFF; ++b)
+            high.append(char(b));
+        const QString text = decodeWindows1252(high);
+        std::array<char16_t, 128> t{};
+        for (int i = 0; i < 128; ++i)
+            t[std::size_t(i)] = text[i].unicode();
+        return t;
+    }();
+    return table;
+}
+
+constexpr quint64 kOnes = 0x0101010101010101ull;
+constexpr quint64 kHighBits = 0x8080808080808080ull;
+
+// Where the folded bytes, the case bits and the exceptions of a row are written, unit
+// by unit.
+class FoldSink
+{
+public:
+    FoldSink(char* out, uchar* bits, QByteArray& exceptions)
+        : m_out(out), m_bits(bits), m_exceptions(exceptions)
+    {
+    }
+
+    // Eight ASCII bytes (no high bit) in one word, lowest address in the lowest byte.
+    void eightAscii(quint64 x)
+    {
+        const quint64 lower = (x + kOnes * (0x80 - 'a')) & ~(x + kOnes * (0x80 - 'z' - 1)) & kHighBits;
+        const quint64 t = x ^ (kOnes * quint8('~'));
+        const quint64 tilde = ~(((t & ~kHighBits) + ~kHighBits) | t | ~kHighBits) & kHighBits;
+        x ^= lower >> 2;                       // a-z to upper case
+        x ^= (tilde >> 7) * quint8('~' ^ '"'); // "~" to the double quote
+        std::memcpy(m_out, &x, 8);
+        m_out += 8;
+        // A unit keeps its bit unless it is a lower-case letter or "~"; the eight bits
+        // gathered into one byte, the first unit lowest.
+        const quint64 keep = ~(lower | tilde) & kHighBits;
+        const auto eight = quint32(((keep >> 7) * 0x0102040810204080ull) >> 56);
+        const qsizetype at = m_index >> 3;
+        const int shift = int(m_index & 7);
+        m_bits[at] |= uchar(eight << shift);
+        if (shift)
+            m_bits[at + 1] |= uchar(eight >> (8 - shift));
+        m_index += 8;
+    }
+
+    void ascii(uchar c)
+    {
+        const bool lowerOrTilde = (c >= 'a' && c <= 'z') || c == '~';
+        *m_out++ = char(lowerOrTilde ? (c == '~' ? '"' : c - 32) : c);
+        if (!lowerOrTilde)
+            setBit();
+        ++m_index;
+    }
+
+    // A unit of 0x80 or more that is no surrogate.
+    void unit(char16_t u)
+    {
+        FoldedUnit f;
+        if (u < 0x800) {
+            f = foldedTwoByteUnits()[u];
+        } else {
+            f.folded = foldedUnit(u);
+            f.caseClass = caseClass(u, f.folded);
+        }
+        char16_t folded = f.folded;
+        if (folded < 0x80) {
+            *m_out++ = char(folded);
+        } else if (folded < 0x800) {
+            *m_out++ = char(0xC0 | (folded >> 6));
+            *m_out++ = char(0x80 | (folded & 0x3F));
+        } else {
+            *m_out++ = char(0xE0 | (folded >> 12));
+            *m_out++ = char(0x80 | ((folded >> 6) & 0x3F));
+            *m_out++ = char(0x80 | (folded & 0x3F));
+        }
+        if (f.caseClass == 1)
+            setBit();
+        else if (f.caseClass == 0)
+            appendException(m_exceptions, quint32(m_index), u);
+        ++m_index;
+    }
+
+    void fieldEnd() { *m_out++ = '~'; }
+    char* out() const { return m_out; }
+    qsizetype units() const { return m_index; }
+
+private:
+    void setBit() { m_bits[m_index >> 3] |= uchar(1 << (m_index & 7)); }
+
+    char* m_out;
+    uchar* m_bits;
+    QByteArray& m_exceptions;
+    qsizetype m_index = 0;
+};
+
+// One field's bytes into the sink, read as 'coding'. False at a byte the coding does not
+// take here (see TableRecord::fromCodedFields).
+bool foldField(QByteArrayView field, TableRecord::Coding coding, FoldSink& sink)
+{
+    const auto* s = reinterpret_cast<const uchar*>(field.data());
+    const qsizetype n = field.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            if (n - i >= 8) {
+                quint64 x;
+                std::memcpy(&x, s + i, 8);
+                if ((x & kHighBits) == 0) {
+                    sink.eightAscii(x);
+                    i += 8;
+                    continue;
+                }
+            }
+        }
+        const uchar c = s[i];
+        if (c < 0x80) {
+            sink.ascii(c);
+            ++i;
+            continue;
+        }
+        switch (coding) {
+        case TableRecord::Coding::Ascii:
+            return false;
+        case TableRecord::Coding::Windows1252:
+            sink.unit(windows1252Units()[c - 0x80]);
+            ++i;
+            break;
+        case TableRecord::Coding::Utf8: {
+            auto continues = [&](qsizetype at, uchar low, uchar high) {
+                return at < n && s[at] >= low && s[at] <= high;
+            };
+            if (c >= 0xC2 && c <= 0xDF && continues(i + 1, 0x80, 0xBF)) {
+                sink.unit(char16_t(((c & 0x1F) << 6) | (s[i + 1] & 0x3F)));
+                i += 2;
+                break;
+            }
+            // Three bytes: no overlong form, no surrogate.
+            const uchar low = c == 0xE0 ? 0xA0 : 0x80;
+            const uchar high = c == 0xED ? 0x9F : 0xBF;
+            if (c >= 0xE0 && c <= 0xEF && continues(i + 1, low, high) && continues(i + 2, 0x80, 0xBF)) {
+                sink.unit(char16_t(((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)));
+                i += 3;
+                break;
+            }
+            return false;
+        }
+        }
+    }
+    sink.fieldEnd();
+    return true;
 }
 
 } // namespace
@@ -200,34 +378,27 @@ TableRecord TableRecord::fromTexts(const QString& fileName, const QString& subje
 bool TableRecord::fromFieldBytes(TableRecord& out, const QString& fileName, QByteArrayView subject,
                                  QByteArrayView body, bool asciiOnly)
 {
-    const FieldBytes kind = asciiOnly ? FieldBytes::Ascii : FieldBytes::Windows1252;
-    QByteArray searchable;
-    searchable.reserve(subject.size() + body.size() + 2);
-    if (!appendFoldedField(searchable, subject.data(), subject.size(), kind))
-        return false;
-    searchable.append('~');
-    if (!appendFoldedField(searchable, body.data(), body.size(), kind))
-        return false;
-    searchable.append('~');
-    searchable.squeeze();
-    out.fileName = fileName;
-    out.searchable = std::move(searchable);
+    return fromCodedFields(out, fileName, subject, body, asciiOnly ? Coding::Ascii : Coding::Windows1252);
+}
+
+bool TableRecord::fromCodedFields(TableRecord& out, const QString& fileName, QByteArrayView subject,
+                                  QByteArrayView body, Coding coding)
+{
+    // Written into scratch space large enough for any field (a byte folds to at most
+    // three), then copied out at its size, so that a row holds no spare room.
+    thread_local std::vector<char> folded;
+    thread_local std::vector<uchar> bits;
+    const qsizetype bytes = subject.size() + body.size();
+    folded.resize(std::size_t(3 * bytes + 2));
+    bits.assign(std::size_t(bytes / 8 + 2), 0);
     out.exceptions.clear();
+    FoldSink sink(folded.data(), bits.data(), out.exceptions);
+    if (!foldField(subject, coding, sink) || !foldField(body, coding, sink))
+        return false;
+    out.fileName = fileName;
+    out.searchable = QByteArray(folded.data(), sink.out() - folded.data());
+    out.letterCase = QByteArray(reinterpret_cast<const char*>(bits.data()), (sink.units() + 7) / 8);
     out.stamp = FileStamp();
-    BitWriter bits(out.letterCase, subject.size() + body.size());
-    const std::array<quint8, 256>& classes = byteCase();
-    qsizetype index = 0;
-    for (const QByteArrayView field : {subject, body}) {
-        for (const char c : field) {
-            const quint8 kindOf = classes[quint8(c)];
-            if (kindOf == 1)
-                bits.set(index);
-            else if (kindOf == 0)
-                appendException(out.exceptions, quint32(index),
-                                decodeWindows1252(QByteArray(1, c))[0].unicode());
-            ++index;
-        }
-    }
     return true;
 }
 
