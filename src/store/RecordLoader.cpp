@@ -57,23 +57,6 @@ template <typename View> bool plainFieldEnds(View text, qsizetype& q1, qsizetype
     return q2 >= 0;
 }
 
-// True when no byte is above 0x7F; eight at a time.
-bool isAsciiBytes(QByteArrayView bytes)
-{
-    const char* p = bytes.data();
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    quint64 any = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 x;
-        std::memcpy(&x, p + i, 8);
-        any |= x;
-    }
-    for (; i < n; ++i)
-        any |= quint8(p[i]);
-    return (any & 0x8080808080808080ull) == 0;
-}
-
 TableRecord fromTexts(const QString& name, const QString& subject, const QString& body)
 {
     return TableRecord::fromTexts(name, subject, body);
@@ -91,15 +74,19 @@ TableRecord tableRecordFromBytes(const QByteArray& bytes, const QString& name)
     if (plainFieldEnds(QByteArrayView(bytes), q1, q2)) {
         // ASCII fields read as themselves whatever the rest of the file holds; a file
         // that is all UTF-8 reads as UTF-8, any other as Windows-1252 (as decode8Bit
-        // reads it). Either way the fields are folded straight from their bytes.
+        // reads it). Either way the fields are folded straight from their bytes. (The
+        // bytes before and between the fields are ASCII, so the file is UTF-8 when its
+        // fields and what follows the body are.)
         const QByteArrayView subject(bytes.constData() + 1, q1 - 1);
         const QByteArrayView body(bytes.constData() + q1 + 4, q2 - q1 - 4);
-        const TableRecord::Coding coding = isAsciiBytes(bytes) ? TableRecord::Coding::Ascii
-                                           : QUtf8StringView(bytes).isValidUtf8()
-                                               ? TableRecord::Coding::Utf8
-                                               : TableRecord::Coding::Windows1252;
+        // The fields are tried as UTF-8 first (ASCII reads alike); they hold all but a
+        // few bytes of the file, the rest is checked apart.
         TableRecord record;
-        if (TableRecord::fromCodedFields(record, name, subject, body, coding))
+        if (TableRecord::fromCodedFields(record, name, subject, body, TableRecord::Coding::Utf8) &&
+            QUtf8StringView(QByteArrayView(bytes).sliced(q2)).isValidUtf8())
+            return record;
+        if (!QUtf8StringView(bytes).isValidUtf8() &&
+            TableRecord::fromCodedFields(record, name, subject, body, TableRecord::Coding::Windows1252))
             return record;
         // UTF-8 beyond what is folded straight from bytes (characters beyond U+FFFF):
         // decoded as the reader decodes it, the fields taken in place.
@@ -333,52 +320,51 @@ struct QuietReading
 // The bytes of an ordinary file of the folder of at most the record cap, read with one
 // open, one status and one read where the system allows it; nothing for anything else
 // (a failure, a link to no file, a file too large or grown since its size was taken).
-// Touches nothing of the user interface, so it may run on any thread.
-std::optional<QByteArray> quietBytes(int folderFd, const QString& folderPath, const QString& name)
+// Touches nothing of the user interface, so it may run on any thread. 'bytes' is reused
+// from file to file (its room kept), so that no file costs an allocation of its own.
+bool quietBytes(int folderFd, const QString& folderPath, const QString& name, QByteArray& bytes)
 {
 #if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
     Q_UNUSED(folderPath);
     if (folderFd < 0)
-        return std::nullopt;
+        return false;
     const int fd = ::openat(folderFd, QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
+        return false;
     const auto closeLater = qScopeGuard([fd] { ::close(fd); });
     struct stat st
     {
     };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestRecordFile)
-        return std::nullopt;
+        return false;
     // One byte more than the size, so that a file that grew since shows as longer.
-    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    bytes.resize(qsizetype(st.st_size) + 1);
     qsizetype got = 0;
     while (true) {
         if (got == bytes.size())
-            return std::nullopt;
+            return false;
         const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return std::nullopt;
+            return false;
         if (n == 0)
             break;
         got += n;
     }
     bytes.truncate(got);
-    return bytes;
+    return true;
 #else
     Q_UNUSED(folderFd);
     const QString path = folderPath + name;
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > kLargestRecordFile)
-        return std::nullopt;
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return std::nullopt;
-    QByteArray bytes = file.read(kLargestRecordFile + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > kLargestRecordFile)
-        return std::nullopt;
-    return bytes;
+        return false;
+    bytes = file.read(kLargestRecordFile + 1);
+    return file.error() == QFileDevice::NoError && bytes.size() <= kLargestRecordFile;
 #endif
 }
 
@@ -386,13 +372,13 @@ std::optional<QByteArray> quietBytes(int folderFd, const QString& folderPath, co
 void readQuietly(int folderFd, const QString& folderPath, const QStringList& names, qsizetype first,
                  qsizetype end, std::vector<QuietReading>& into)
 {
+    thread_local QByteArray bytes;
     for (qsizetype i = first; i < end; ++i) {
         try {
-            std::optional<QByteArray> bytes = quietBytes(folderFd, folderPath, names[i]);
-            if (!bytes)
+            if (!quietBytes(folderFd, folderPath, names[i], bytes))
                 continue;
             QuietReading& reading = into[std::size_t(i)];
-            reading.record = listedTableRecord(*bytes, names[i]);
+            reading.record = listedTableRecord(bytes, names[i]);
             reading.line = TopicLine(reading.record.subject(), names[i]);
             reading.done = true;
         } catch (...) {

@@ -5,6 +5,12 @@
 #include "search/FoldedText.h"
 
 #include <QSysInfo>
+#include <QtAlgorithms>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QUENLARK_SSE2 1
+#endif
 
 #include <array>
 #include <cstring>
@@ -175,21 +181,40 @@ inline quint8 caseClass(char16_t unit, char16_t folded)
     return unit == folded ? 1 : unit == guessed(folded) ? 2 : 0;
 }
 
+// A unit's folded form as the 1-3 bytes the searchable copy holds (the first byte
+// lowest), and its caseClass.
 struct FoldedUnit
 {
-    char16_t folded;
+    quint32 bytes;
+    quint8 length;
     quint8 caseClass;
 };
 
-// foldedUnit and caseClass of every unit below U+0800 (every two-byte UTF-8 character).
+FoldedUnit foldedUnitOf(char16_t unit)
+{
+    const char16_t f = foldedUnit(unit);
+    FoldedUnit out{0, 0, caseClass(unit, f)};
+    if (f < 0x80) {
+        out.bytes = f;
+        out.length = 1;
+    } else if (f < 0x800) {
+        out.bytes = quint32(0xC0 | (f >> 6)) | quint32(0x80 | (f & 0x3F)) << 8;
+        out.length = 2;
+    } else {
+        out.bytes = quint32(0xE0 | (f >> 12)) | quint32(0x80 | ((f >> 6) & 0x3F)) << 8 |
+                    quint32(0x80 | (f & 0x3F)) << 16;
+        out.length = 3;
+    }
+    return out;
+}
+
+// foldedUnitOf every unit below U+0800 (every two-byte UTF-8 character).
 const std::array<FoldedUnit, 0x800>& foldedTwoByteUnits()
 {
     static const std::array<FoldedUnit, 0x800> table = [] {
         std::array<FoldedUnit, 0x800> t{};
-        for (int u = 0x80; u < 0x800; ++u) {
-            const char16_t f = foldedUnit(char16_t(u));
-            t[std::size_t(u)] = {f, caseClass(char16_t(u), f)};
-        }
+        for (int u = 0x80; u < 0x800; ++u)
+            t[std::size_t(u)] = foldedUnitOf(char16_t(u));
         return t;
     }();
     return table;
@@ -220,12 +245,14 @@ class FoldSink
 {
 public:
     FoldSink(char* out, uchar* bits, QByteArray& exceptions)
-        : m_out(out), m_bits(bits), m_exceptions(exceptions)
+        : m_out(out), m_bits(bits), m_exceptions(&exceptions), m_twoByte(foldedTwoByteUnits().data())
     {
     }
 
-    // Eight ASCII bytes (no high bit) in one word, lowest address in the lowest byte.
-    void eightAscii(quint64 x)
+    // The first 'count' bytes of a word (lowest address in the lowest byte) when they
+    // are ASCII; the bytes past them may be anything (sums carry only upwards, into
+    // later bytes), and what is written for them is written over next.
+    void asciiOfWord(quint64 x, int count)
     {
         const quint64 lower = (x + kOnes * (0x80 - 'a')) & ~(x + kOnes * (0x80 - 'z' - 1)) & kHighBits;
         const quint64 t = x ^ (kOnes * quint8('~'));
@@ -233,18 +260,28 @@ public:
         x ^= lower >> 2;                       // a-z to upper case
         x ^= (tilde >> 7) * quint8('~' ^ '"'); // "~" to the double quote
         std::memcpy(m_out, &x, 8);
-        m_out += 8;
+        m_out += count;
         // A unit keeps its bit unless it is a lower-case letter or "~"; the eight bits
         // gathered into one byte, the first unit lowest.
         const quint64 keep = ~(lower | tilde) & kHighBits;
-        const auto eight = quint32(((keep >> 7) * 0x0102040810204080ull) >> 56);
-        const qsizetype at = m_index >> 3;
-        const int shift = int(m_index & 7);
-        m_bits[at] |= uchar(eight << shift);
-        if (shift)
-            m_bits[at + 1] |= uchar(eight >> (8 - shift));
-        m_index += 8;
+        putBits(quint32(((keep >> 7) * 0x0102040810204080ull) >> 56) & ((1u << count) - 1), count);
     }
+
+#ifdef QUENLARK_SSE2
+    // The same for the first 'count' bytes of sixteen.
+    void asciiOfSixteen(__m128i v, int count)
+    {
+        const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)),
+                                            _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
+        const __m128i tilde = _mm_cmpeq_epi8(v, _mm_set1_epi8('~'));
+        v = _mm_xor_si128(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+        v = _mm_xor_si128(v, _mm_and_si128(tilde, _mm_set1_epi8('~' ^ '"')));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_out), v);
+        m_out += count;
+        const auto keep = quint32(~_mm_movemask_epi8(_mm_or_si128(lower, tilde))) & ((1u << count) - 1);
+        putBits(keep, count);
+    }
+#endif
 
     void ascii(uchar c)
     {
@@ -258,60 +295,90 @@ public:
     // A unit of 0x80 or more that is no surrogate.
     void unit(char16_t u)
     {
-        FoldedUnit f;
-        if (u < 0x800) {
-            f = foldedTwoByteUnits()[u];
-        } else {
-            f.folded = foldedUnit(u);
-            f.caseClass = caseClass(u, f.folded);
-        }
-        char16_t folded = f.folded;
-        if (folded < 0x80) {
-            *m_out++ = char(folded);
-        } else if (folded < 0x800) {
-            *m_out++ = char(0xC0 | (folded >> 6));
-            *m_out++ = char(0x80 | (folded & 0x3F));
-        } else {
-            *m_out++ = char(0xE0 | (folded >> 12));
-            *m_out++ = char(0x80 | ((folded >> 6) & 0x3F));
-            *m_out++ = char(0x80 | (folded & 0x3F));
-        }
+        const FoldedUnit f = u < 0x800 ? m_twoByte[u] : foldedUnitOf(u);
+        std::memcpy(m_out, &f.bytes, 4); // little-endian: the first byte lowest
+        m_out += f.length;
         if (f.caseClass == 1)
             setBit();
         else if (f.caseClass == 0)
-            appendException(m_exceptions, quint32(m_index), u);
+            appendException(*m_exceptions, quint32(m_index), u);
         ++m_index;
     }
 
-    void fieldEnd() { *m_out++ = '~'; }
-    char* out() const { return m_out; }
-    qsizetype units() const { return m_index; }
+    void fieldEnd()
+    {
+        *m_out++ = '~';
+    }
+    char* out() const
+    {
+        return m_out;
+    }
+    qsizetype units() const
+    {
+        return m_index;
+    }
 
 private:
-    void setBit() { m_bits[m_index >> 3] |= uchar(1 << (m_index & 7)); }
+    void setBit()
+    {
+        m_bits[m_index >> 3] |= uchar(1 << (m_index & 7));
+    }
+    // Up to sixteen bits for the next 'count' units, the first unit lowest.
+    void putBits(quint32 bits, int count)
+    {
+        const qsizetype at = m_index >> 3;
+        const quint32 shifted = bits << (m_index & 7);
+        m_bits[at] |= uchar(shifted);
+        m_bits[at + 1] |= uchar(shifted >> 8);
+        m_bits[at + 2] |= uchar(shifted >> 16);
+        m_index += count;
+    }
 
     char* m_out;
     uchar* m_bits;
-    QByteArray& m_exceptions;
+    QByteArray* m_exceptions;
+    const FoldedUnit* m_twoByte;
     qsizetype m_index = 0;
 };
 
 // One field's bytes into the sink, read as 'coding'. False at a byte the coding does not
 // take here (see TableRecord::fromCodedFields).
-bool foldField(QByteArrayView field, TableRecord::Coding coding, FoldSink& sink)
+bool foldField(QByteArrayView field, TableRecord::Coding coding, FoldSink& into)
 {
+    FoldSink sink = into; // kept in registers while the field is folded
     const auto* s = reinterpret_cast<const uchar*>(field.data());
     const qsizetype n = field.size();
     qsizetype i = 0;
     while (i < n) {
-        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+#ifdef QUENLARK_SSE2
+        if (n - i >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const int high = _mm_movemask_epi8(v);
+            // Sixteen ASCII bytes at once, or the ASCII bytes before the first that is not.
+            const int ascii = high ? qCountTrailingZeroBits(quint32(high)) : 16;
+            if (ascii > 0) {
+                sink.asciiOfSixteen(v, ascii);
+                i += ascii;
+            }
+            if (ascii == 16)
+                continue;
+        } else
+#endif
+            if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
             if (n - i >= 8) {
                 quint64 x;
                 std::memcpy(&x, s + i, 8);
-                if ((x & kHighBits) == 0) {
-                    sink.eightAscii(x);
+                const quint64 high = x & kHighBits;
+                if (high == 0) {
+                    sink.asciiOfWord(x, 8);
                     i += 8;
                     continue;
+                }
+                // The ASCII bytes before the first that is not, at once.
+                const int ascii = qCountTrailingZeroBits(high) / 8;
+                if (ascii > 0) {
+                    sink.asciiOfWord(x, ascii);
+                    i += ascii;
                 }
             }
         }
@@ -350,6 +417,7 @@ bool foldField(QByteArrayView field, TableRecord::Coding coding, FoldSink& sink)
         }
     }
     sink.fieldEnd();
+    into = sink;
     return true;
 }
 
@@ -389,8 +457,9 @@ bool TableRecord::fromCodedFields(TableRecord& out, const QString& fileName, QBy
     thread_local std::vector<char> folded;
     thread_local std::vector<uchar> bits;
     const qsizetype bytes = subject.size() + body.size();
-    folded.resize(std::size_t(3 * bytes + 2));
-    bits.assign(std::size_t(bytes / 8 + 2), 0);
+    // Room to spare: sixteen bytes are stored at once, and three bytes of bits.
+    folded.resize(std::size_t(3 * bytes + 32));
+    bits.assign(std::size_t(bytes / 8 + 4), 0);
     out.exceptions.clear();
     FoldSink sink(folded.data(), bits.data(), out.exceptions);
     if (!foldField(subject, coding, sink) || !foldField(body, coding, sink))
