@@ -209,7 +209,7 @@ namespace {
 // or where the file system does not tell the kind, the answer is false and listFiles is
 // asked instead.
 bool listWithStamps(const QString& folder, const FilePattern& pattern, const FolderStamps& stamps,
-                    QStringList& names, std::vector<FileStamp>& found)
+                    QStringList& names, std::vector<FileStamp>& found, bool stamped = true)
 {
 #ifdef Q_OS_LINUX
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
@@ -235,7 +235,7 @@ bool listWithStamps(const QString& folder, const FilePattern& pattern, const Fol
         {
         };
         FileStamp stamp;
-        if (::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (stamped && ::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (!S_ISREG(st.st_mode)) {
                 answered = false;
                 break;
@@ -253,20 +253,24 @@ bool listWithStamps(const QString& folder, const FilePattern& pattern, const Fol
     Q_UNUSED(stamps);
     Q_UNUSED(names);
     Q_UNUSED(found);
+    Q_UNUSED(stamped);
     return false;
 #endif
 }
 
-// The record files of the folder in listing order with their stamps.
-void listRecordFiles(const QString& folder, const FolderStamps& stamps, QStringList& names,
-                     std::vector<FileStamp>& found)
+// The record files of the folder in listing order with their stamps. Without 'stamped'
+// the stamps may be left out (unknown) where the listing is made in one pass, to be
+// taken when each file is opened; the answer says whether they are there.
+bool listRecordFiles(const QString& folder, const FolderStamps& stamps, QStringList& names,
+                     std::vector<FileStamp>& found, bool stamped = true)
 {
-    if (listWithStamps(folder, FilePattern::records(), stamps, names, found))
-        return;
+    if (listWithStamps(folder, FilePattern::records(), stamps, names, found, stamped))
+        return stamped;
     names = listFiles(folder, FilePattern::records());
     found.clear();
     for (const QString& name : names)
         found.push_back(stamps.of(name));
+    return true;
 }
 
 } // namespace
@@ -315,6 +319,7 @@ struct QuietReading
     bool done = false;
     TableRecord record;
     QString line;
+    FileStamp stamp; // taken when the file was opened, before its bytes were read
 };
 
 // The bytes of an ordinary file of the folder of at most the record cap, read with one
@@ -322,7 +327,8 @@ struct QuietReading
 // (a failure, a link to no file, a file too large or grown since its size was taken).
 // Touches nothing of the user interface, so it may run on any thread. 'bytes' is reused
 // from file to file (its room kept), so that no file costs an allocation of its own.
-bool quietBytes(int folderFd, const QString& folderPath, const QString& name, QByteArray& bytes)
+bool quietBytes(int folderFd, const QString& folderPath, const QString& name, qint64 nowMs, QByteArray& bytes,
+                FileStamp& stamp)
 {
 #if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
     Q_UNUSED(folderPath);
@@ -337,6 +343,7 @@ bool quietBytes(int folderFd, const QString& folderPath, const QString& name, QB
     };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestRecordFile)
         return false;
+    stamp = settled(stampOfStat(st), nowMs);
     // One byte more than the size, so that a file that grew since shows as longer.
     bytes.resize(qsizetype(st.st_size) + 1);
     qsizetype got = 0;
@@ -357,6 +364,7 @@ bool quietBytes(int folderFd, const QString& folderPath, const QString& name, QB
 #else
     Q_UNUSED(folderFd);
     const QString path = folderPath + name;
+    stamp = fileStampOf(path, nowMs);
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > kLargestRecordFile)
         return false;
@@ -369,15 +377,15 @@ bool quietBytes(int folderFd, const QString& folderPath, const QString& name, QB
 }
 
 // Reads the listed files from 'first' up to 'end' quietly into their places.
-void readQuietly(int folderFd, const QString& folderPath, const QStringList& names, qsizetype first,
-                 qsizetype end, std::vector<QuietReading>& into)
+void readQuietly(int folderFd, const QString& folderPath, qint64 nowMs, const QStringList& names,
+                 qsizetype first, qsizetype end, std::vector<QuietReading>& into)
 {
     thread_local QByteArray bytes;
     for (qsizetype i = first; i < end; ++i) {
         try {
-            if (!quietBytes(folderFd, folderPath, names[i], bytes))
-                continue;
             QuietReading& reading = into[std::size_t(i)];
+            if (!quietBytes(folderFd, folderPath, names[i], nowMs, bytes, reading.stamp))
+                continue;
             reading.record = listedTableRecord(bytes, names[i]);
             reading.line = TopicLine(reading.record.subject(), names[i]);
             reading.done = true;
@@ -413,7 +421,7 @@ std::vector<QuietReading> readAhead(const FolderStamps& stamps, const QString& f
             const qsizetype first = next.fetch_add(chunk);
             if (first >= ahead)
                 return;
-            readQuietly(fd, folderPath, names, first, qMin(first + chunk, ahead), readings);
+            readQuietly(fd, folderPath, stamps.now(), names, first, qMin(first + chunk, ahead), readings);
             if (userInterfaceThread)
                 keepAlive();
         }
@@ -439,12 +447,13 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
 {
     table.clear();
     const FolderStamps stamps(folder.path(), nowMs ? nowMs : QDateTime::currentMSecsSinceEpoch());
+    // With more than one thread the files are read ahead, in parallel, each stamped as
+    // it is opened; what they give is then taken in listing order exactly as one thread
+    // reading them in turn takes it.
+    const int threads = readingThreads(plan);
     QStringList names;
     std::vector<FileStamp> found;
-    listRecordFiles(folder.path(), stamps, names, found);
-    // With more than one thread the files are read ahead, in parallel; what they give is
-    // then taken in listing order exactly as one thread reading them in turn takes it.
-    const int threads = readingThreads(plan);
+    const bool stamped = listRecordFiles(folder.path(), stamps, names, found, threads == 1);
     std::vector<QuietReading> readings;
     if (threads > 1 && names.size() > 1)
         readings = readAhead(stamps, folder.path(), names, threads, qMax(1, plan.chunk));
@@ -458,10 +467,13 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
         // read gives a later stamp, so the file is read again next time.
         std::optional<TableRecord> record;
         QString line;
+        FileStamp stamp;
         if (std::size_t(i) < readings.size() && readings[std::size_t(i)].done) {
             record = std::move(readings[std::size_t(i)].record);
             line = std::move(readings[std::size_t(i)].line);
+            stamp = stamped ? found[std::size_t(i)] : readings[std::size_t(i)].stamp;
         } else {
+            stamp = stamped ? found[std::size_t(i)] : stamps.of(names[i]);
             try {
                 record = readListedTableRecord(folder, names[i]);
             } catch (const FileNotRead& refused) {
@@ -474,7 +486,7 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
                 continue; // a sync tool's leftover, gone since the listing
             line = TopicLine(record->subject(), names[i]);
         }
-        record->stamp = found[std::size_t(i)];
+        record->stamp = stamp;
         table.setRecord(row++, std::move(*record));
         topic(line);
     }
