@@ -4,7 +4,8 @@
 // (QUENLARK_STARTUP_REPORT, see src/app/StartupReport.h), answering the welcome message
 // at once as a user clicking OK would; the time is taken from the system clock just
 // before the program is started to the moment in its report. Skipped, with the reason,
-// where no Xvfb is installed.
+// where no Xvfb is installed. QUENLARK_BENCH_PROGRAM names another build of the program
+// to start instead (one that gives the same report), for figures side by side.
 #include "Bench.h"
 
 #include "location/DataLocationFile.h"
@@ -76,6 +77,12 @@ private:
     QProcess m_server;
 };
 
+QString programPath()
+{
+    const QString other = qEnvironmentVariable("QUENLARK_BENCH_PROGRAM");
+    return other.isEmpty() ? QStringLiteral(QUENLARK_PROGRAM) : other;
+}
+
 // One start of the program to its full list; the milliseconds from exec to the list
 // painted, or a negative number when it did not report.
 double startOnce(const QProcessEnvironment& environment, const QString& report, QString& why)
@@ -86,7 +93,7 @@ double startOnce(const QProcessEnvironment& environment, const QString& report, 
     program.setStandardOutputFile(QProcess::nullDevice());
     program.setStandardErrorFile(QProcess::nullDevice());
     const qint64 started = nowNs();
-    program.start(QStringLiteral(QUENLARK_PROGRAM), {});
+    program.start(programPath(), {});
     if (!program.waitForFinished(180000)) {
         program.kill();
         program.waitForFinished();
@@ -159,7 +166,8 @@ QUENLARK_BENCH(benchStartOnX, "xstartup: the program started on an X server to i
     env.add({name, median(ms), *std::min_element(ms.begin(), ms.end()),
              *std::max_element(ms.begin(), ms.end()),
              QStringLiteral(
-                 "exec to the list painted on %1, the welcome answered at once; %2 files in the folder")
+                 "exec to the list painted on %1, the welcome answered at once; %2 files in the folder; %3")
                  .arg(server.display)
-                 .arg(bench::folderSize(env.corpus).files)});
+                 .arg(bench::folderSize(env.corpus).files)
+                 .arg(programPath())});
 }

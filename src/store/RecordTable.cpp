@@ -296,7 +296,12 @@ public:
     void unit(char16_t u)
     {
         const FoldedUnit f = u < 0x800 ? m_twoByte[u] : foldedUnitOf(u);
-        std::memcpy(m_out, &f.bytes, 4); // little-endian: the first byte lowest
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            std::memcpy(m_out, &f.bytes, 4); // the first byte lowest, as in memory
+        } else {
+            for (int k = 0; k < 3; ++k)
+                m_out[k] = char(f.bytes >> (8 * k));
+        }
         m_out += f.length;
         if (f.caseClass == 1)
             setBit();
