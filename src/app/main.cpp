@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "app/StartupReport.h"
 #include "location/DataLocationFile.h"
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
@@ -31,7 +32,10 @@ int main(int argc, char* argv[])
 
     MainWindow window(services);
     rememberWindowPlace(&window, QStringLiteral("Form1"));
+    // Does nothing unless the environment asks for a start-up report.
+    StartupReport startupReport(window.context());
     runStartup(window.context());
     window.show();
+    startupReport.windowShown();
     return QApplication::exec();
 }

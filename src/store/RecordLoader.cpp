@@ -3,6 +3,7 @@
 #include "platform/DataFolder.h"
 #include "platform/FileAccess.h"
 #include "platform/FileListing.h"
+#include "platform/KeepAlive.h"
 #include "platform/RunError.h"
 #include "platform/Text8Bit.h"
 #include "search/FoldedText.h"
@@ -15,8 +16,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
+#include <QUtf8StringView>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 #if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
@@ -65,17 +73,23 @@ TableRecord tableRecordFromBytes(const QByteArray& bytes, const QString& name)
     qsizetype q1 = 0, q2 = 0;
     if (plainFieldEnds(QByteArrayView(bytes), q1, q2)) {
         // ASCII fields read as themselves whatever the rest of the file holds; a file
-        // that is not UTF-8 reads as Windows-1252. Either way the bytes are kept and
-        // folded as they stand.
+        // that is all UTF-8 reads as UTF-8, any other as Windows-1252 (as decode8Bit
+        // reads it). Either way the fields are folded straight from their bytes. (The
+        // bytes before and between the fields are ASCII, so the file is UTF-8 when its
+        // fields and what follows the body are.)
         const QByteArrayView subject(bytes.constData() + 1, q1 - 1);
         const QByteArrayView body(bytes.constData() + q1 + 4, q2 - q1 - 4);
+        // The fields are tried as UTF-8 first (ASCII reads alike); they hold all but a
+        // few bytes of the file, the rest is checked apart.
         TableRecord record;
-        if (TableRecord::fromFieldBytes(record, name, subject, body, true))
+        if (TableRecord::fromCodedFields(record, name, subject, body, TableRecord::Coding::Utf8) &&
+            QUtf8StringView(QByteArrayView(bytes).sliced(q2)).isValidUtf8())
             return record;
-        if (!QByteArrayView(bytes).isValidUtf8() &&
-            TableRecord::fromFieldBytes(record, name, subject, body, false))
+        if (!QUtf8StringView(bytes).isValidUtf8() &&
+            TableRecord::fromCodedFields(record, name, subject, body, TableRecord::Coding::Windows1252))
             return record;
-        // UTF-8: decoded as the reader decodes it, the fields taken in place.
+        // UTF-8 beyond what is folded straight from bytes (characters beyond U+FFFF):
+        // decoded as the reader decodes it, the fields taken in place.
         const QString text = decode8Bit(bytes);
         if (plainFieldEnds(QStringView(text), q1, q2))
             return fromTexts(name, text.mid(1, q1 - 1), text.mid(q1 + 4, q2 - q1 - 4));
@@ -153,6 +167,11 @@ public:
     {
         return m_now;
     }
+    // The open folder, or -1 where the system offers none.
+    int fd() const
+    {
+        return m_fd;
+    }
 
 private:
     QString m_folder;
@@ -185,16 +204,19 @@ FileStamp fileStampOf(const QString& path, qint64 nowMs)
 
 namespace {
 
+// A file known to be unchanged since it was read, and the stamp it had then.
+using KnownStamp = std::function<bool(const QString& name, FileStamp& stamp)>;
+
 // The files of 'folder' as listFiles lists them, each with its stamp, in one pass over
 // the folder. It answers only for a folder whose entries all say what they are and are
 // ordinary files, folders, or other non-files (which listFiles leaves out); for a link,
 // or where the file system does not tell the kind, the answer is false and listFiles is
-// asked instead.
-// A file known to be unchanged since it was read, and the stamp it had then.
-using KnownStamp = std::function<bool(const QString& name, FileStamp& stamp)>;
-
+// asked instead. Without 'stamped' no file is looked at (the stamps are left unknown);
+// a file for which 'known' gives the stamp it had when it was read is not looked at
+// either.
 bool listWithStamps(const QString& folder, const FilePattern& pattern, const FolderStamps& stamps,
-                    QStringList& names, std::vector<FileStamp>& found, const KnownStamp& known = {})
+                    QStringList& names, std::vector<FileStamp>& found, bool stamped = true,
+                    const KnownStamp& known = {})
 {
 #ifdef Q_OS_LINUX
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
@@ -225,7 +247,7 @@ bool listWithStamps(const QString& folder, const FilePattern& pattern, const Fol
         struct stat st
         {
         };
-        if (::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (stamped && ::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (!S_ISREG(st.st_mode)) {
                 answered = false;
                 break;
@@ -243,21 +265,26 @@ bool listWithStamps(const QString& folder, const FilePattern& pattern, const Fol
     Q_UNUSED(stamps);
     Q_UNUSED(names);
     Q_UNUSED(found);
+    Q_UNUSED(stamped);
     Q_UNUSED(known);
     return false;
 #endif
 }
 
-// The record files of the folder in listing order with their stamps.
-void listRecordFiles(const QString& folder, const FolderStamps& stamps, QStringList& names,
-                     std::vector<FileStamp>& found, const KnownStamp& known = {})
+// The record files of the folder in listing order with their stamps. Without 'stamped'
+// the stamps may be left out (unknown) where the listing is made in one pass, to be
+// taken when each file is opened; the answer says whether they are there. 'known' as
+// for listWithStamps.
+bool listRecordFiles(const QString& folder, const FolderStamps& stamps, QStringList& names,
+                     std::vector<FileStamp>& found, bool stamped = true, const KnownStamp& known = {})
 {
-    if (listWithStamps(folder, FilePattern::records(), stamps, names, found, known))
-        return;
+    if (listWithStamps(folder, FilePattern::records(), stamps, names, found, stamped, known))
+        return stamped;
     names = listFiles(folder, FilePattern::records());
     found.clear();
     for (const QString& name : names)
         found.push_back(stamps.of(name));
+    return true;
 }
 
 } // namespace
@@ -296,14 +323,156 @@ std::optional<TableRecord> readListedTableRecord(const DataFolder& folder, const
 
 } // namespace
 
+namespace {
+
+// What reading one listed file off the user-interface thread gave: its row and topic
+// line, or nothing when anything was out of the ordinary (the file is then read again
+// the usual way, which meets and reports whatever it was).
+struct QuietReading
+{
+    bool done = false;
+    TableRecord record;
+    QString line;
+    FileStamp stamp; // taken when the file was opened, before its bytes were read
+};
+
+// The bytes of an ordinary file of the folder of at most the record cap, read with one
+// open, one status and one read where the system allows it; nothing for anything else
+// (a failure, a link to no file, a file too large or grown since its size was taken).
+// Touches nothing of the user interface, so it may run on any thread. 'bytes' is reused
+// from file to file (its room kept), so that no file costs an allocation of its own.
+bool quietBytes(int folderFd, const QString& folderPath, const QString& name, qint64 nowMs, QByteArray& bytes,
+                FileStamp& stamp)
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
+    Q_UNUSED(folderPath);
+    if (folderFd < 0)
+        return false;
+    const int fd = ::openat(folderFd, QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const auto closeLater = qScopeGuard([fd] { ::close(fd); });
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestRecordFile)
+        return false;
+    stamp = settled(stampOfStat(st), nowMs);
+    // One byte more than the size, so that a file that grew since shows as longer.
+    bytes.resize(qsizetype(st.st_size) + 1);
+    qsizetype got = 0;
+    while (true) {
+        if (got == bytes.size())
+            return false;
+        const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    return true;
+#else
+    Q_UNUSED(folderFd);
+    const QString path = folderPath + name;
+    stamp = fileStampOf(path, nowMs);
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kLargestRecordFile)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    bytes = file.read(kLargestRecordFile + 1);
+    return file.error() == QFileDevice::NoError && bytes.size() <= kLargestRecordFile;
+#endif
+}
+
+// Reads the listed files from 'first' up to 'end' quietly into their places.
+void readQuietly(int folderFd, const QString& folderPath, qint64 nowMs, const QStringList& names,
+                 qsizetype first, qsizetype end, bool withLines, std::vector<QuietReading>& into)
+{
+    thread_local QByteArray bytes;
+    for (qsizetype i = first; i < end; ++i) {
+        try {
+            QuietReading& reading = into[std::size_t(i)];
+            if (!quietBytes(folderFd, folderPath, names[i], nowMs, bytes, reading.stamp))
+                continue;
+            reading.record = listedTableRecord(bytes, names[i]);
+            if (withLines)
+                reading.line = TopicLine(reading.record.subject(), names[i]);
+            reading.done = true;
+        } catch (...) {
+            // Left to the usual reading, which meets the failure again and reports it.
+            into[std::size_t(i)] = QuietReading();
+        }
+    }
+}
+
+// How many threads read a folder: the plan's number, else two where the machine has
+// more than one core.
+int readingThreads(const ReadingPlan& plan)
+{
+    if (plan.threads > 0)
+        return plan.threads;
+    return std::thread::hardware_concurrency() > 1 ? 2 : 1;
+}
+
+// The files of 'names' read ahead on 'threads' threads (this one among them), each
+// taking the next 'chunk' files in turn: the readings land in listing order whatever
+// thread made them. Only as many files are read ahead as the table can take; the rest
+// are left to the usual reading.
+std::vector<QuietReading> readAhead(const FolderStamps& stamps, const QString& folderPath,
+                                    const QStringList& names, int threads, int chunk, bool withLines)
+{
+    const qsizetype ahead = qMin<qsizetype>(names.size(), RecordTable::Capacity + 1);
+    std::vector<QuietReading> readings(std::size_t(names.size()));
+    std::atomic<qsizetype> next{0};
+    const int fd = stamps.fd();
+    auto work = [&](bool userInterfaceThread) {
+        while (true) {
+            const qsizetype first = next.fetch_add(chunk);
+            if (first >= ahead)
+                return;
+            readQuietly(fd, folderPath, stamps.now(), names, first, qMin(first + chunk, ahead), withLines,
+                        readings);
+            if (userInterfaceThread)
+                keepAlive();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work, false);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the others read it all
+        }
+    }
+    work(true);
+    for (std::thread& helper : helpers)
+        helper.join();
+    return readings;
+}
+
+} // namespace
+
 void readAllRecords(const DataFolder& folder, RecordTable& table,
-                    const std::function<void(const QString&)>& topic, qint64 nowMs)
+                    const std::function<void(const QString&)>& topic, qint64 nowMs, ReadingPlan plan)
 {
     table.clear();
     const FolderStamps stamps(folder.path(), nowMs ? nowMs : QDateTime::currentMSecsSinceEpoch());
+    // With more than one thread the files are read ahead, in parallel, each stamped as
+    // it is opened; what they give is then taken in listing order exactly as one thread
+    // reading them in turn takes it.
+    const int threads = readingThreads(plan);
     QStringList names;
     std::vector<FileStamp> found;
-    listRecordFiles(folder.path(), stamps, names, found);
+    const bool stamped = listRecordFiles(folder.path(), stamps, names, found, threads == 1);
+    std::vector<QuietReading> readings;
+    if (threads > 1 && names.size() > 1)
+        readings = readAhead(stamps, folder.path(), names, threads, qMax(1, plan.chunk), bool(topic));
     int row = 0;
     // A file that cannot be a record (far too large, or no ordinary file) is left unread
     // and does not stop the others; the first one is reported once they are all in.
@@ -313,24 +482,31 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
         // The stamp was taken before the bytes are read: a change made while they are
         // read gives a later stamp, so the file is read again next time.
         std::optional<TableRecord> record;
-        try {
-            record = readListedTableRecord(folder, names[i]);
-        } catch (const FileNotRead& refused) {
-            if (!unread)
-                unread = refused;
-            ++unreadCount;
-            continue;
+        QString line;
+        FileStamp stamp;
+        if (std::size_t(i) < readings.size() && readings[std::size_t(i)].done) {
+            record = std::move(readings[std::size_t(i)].record);
+            line = std::move(readings[std::size_t(i)].line);
+            stamp = stamped ? found[std::size_t(i)] : readings[std::size_t(i)].stamp;
+        } else {
+            stamp = stamped ? found[std::size_t(i)] : stamps.of(names[i]);
+            try {
+                record = readListedTableRecord(folder, names[i]);
+            } catch (const FileNotRead& refused) {
+                if (!unread)
+                    unread = refused;
+                ++unreadCount;
+                continue;
+            }
+            if (!record)
+                continue; // a sync tool's leftover, gone since the listing
+            if (topic)
+                line = TopicLine(record->subject(), names[i]);
         }
-        if (!record)
-            continue; // a sync tool's leftover, gone since the listing
-        record->stamp = found[std::size_t(i)];
-        if (!topic) {
-            table.setRecord(row++, std::move(*record));
-            continue;
-        }
-        const QString line = TopicLine(record->subject(), names[i]);
+        record->stamp = stamp;
         table.setRecord(row++, std::move(*record));
-        topic(line);
+        if (topic)
+            topic(line);
     }
     table.setSourceFolder(folder.path());
     if (!unread)
@@ -379,7 +555,7 @@ bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& r
                 return true;
             };
         }
-        listRecordFiles(folder.path(), stamps, names, found, known);
+        listRecordFiles(folder.path(), stamps, names, found, true, known);
         if (names.size() > RecordTable::Capacity)
             return false;
         // Each listed file is matched with the row that held it: mostly the next row in

@@ -12,6 +12,16 @@ namespace quenlark {
 
 class DataFolder;
 
+// How readAllRecords reads: on how many threads (0: two where the machine has more
+// than one core, else one), each taking 'chunk' files at a time. One thread reads the
+// files in turn on the calling thread; more give exactly the same table, topics and
+// errors.
+struct ReadingPlan
+{
+    int threads = 0;
+    int chunk = 64;
+};
+
 // Reads every record file of the data folder ("*.ac*", in listing order) into the table
 // from row 0 on and hands the TopicLine of each to 'topic', when given. The table is
 // emptied first.
@@ -23,7 +33,8 @@ class DataFolder;
 // readListedRecord reads it. Each row keeps the stamp its file had (see fileStampOf, 'nowMs' 0 for the
 // clock's time).
 void readAllRecords(const DataFolder& folder, RecordTable& table,
-                    const std::function<void(const QString&)>& topic = {}, qint64 nowMs = 0);
+                    const std::function<void(const QString&)>& topic = {}, qint64 nowMs = 0,
+                    ReadingPlan plan = {});
 
 // Brings a table read from the data folder in step with it, reading again only the
 // files whose stamp (size, times, identity) differs from what was read, and leaves the

@@ -5,9 +5,18 @@
 #include "search/FoldedText.h"
 #include "store/TopicLine.h"
 
+#include <QSysInfo>
+#include <QtAlgorithms>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QUENLARK_SSE2 1
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace quenlark {
 
@@ -175,24 +184,266 @@ QString decodeField(const TableRecord& r, const uchar*& p, qsizetype& base)
     return text;
 }
 
-// For each byte read as Windows-1252: 1 when its unit is its own folded form, 2 when it
-// is the folded form's guessed lower case, 0 when it is neither (an exception).
-const std::array<quint8, 256>& byteCase()
+// The folded unit of a unit that is no surrogate, as appendFolded folds it.
+inline char16_t foldedUnit(char16_t unit)
 {
-    static const std::array<quint8, 256> table = [] {
-        std::array<quint8, 256> t{};
-        for (int b = 0; b < 256; ++b) {
-            const QString unit = decodeWindows1252(QByteArray(1, char(b)));
-            QByteArray folded;
-            appendFolded(folded, unit);
-            const uchar* p = reinterpret_cast<const uchar*>(folded.constData());
-            const char16_t f = nextUnit(p);
-            const char16_t u = unit[0].unicode();
-            t[std::size_t(b)] = u == f ? 1 : u == guessed(f) ? 2 : 0;
-        }
+    if (unit < 0x80)
+        return unit >= u'a' && unit <= u'z' ? char16_t(unit - 32) : unit == u'~' ? char16_t(u'"') : unit;
+    const char32_t upper = QChar::toUpper(char32_t(unit));
+    return QChar::requiresSurrogates(upper) ? unit : char16_t(upper);
+}
+
+// A unit of 0x80 or more (no surrogate) beside its folded form: 1 when it is its own
+// folded form, 2 when it is the folded form's guessed lower case, 0 when it is neither
+// (an exception).
+inline quint8 caseClass(char16_t unit, char16_t folded)
+{
+    return unit == folded ? 1 : unit == guessed(folded) ? 2 : 0;
+}
+
+// A unit's folded form as the 1-3 bytes the searchable copy holds (the first byte
+// lowest), and its caseClass.
+struct FoldedUnit
+{
+    quint32 bytes;
+    quint8 length;
+    quint8 caseClass;
+};
+
+FoldedUnit foldedUnitOf(char16_t unit)
+{
+    const char16_t f = foldedUnit(unit);
+    FoldedUnit out{0, 0, caseClass(unit, f)};
+    if (f < 0x80) {
+        out.bytes = f;
+        out.length = 1;
+    } else if (f < 0x800) {
+        out.bytes = quint32(0xC0 | (f >> 6)) | quint32(0x80 | (f & 0x3F)) << 8;
+        out.length = 2;
+    } else {
+        out.bytes = quint32(0xE0 | (f >> 12)) | quint32(0x80 | ((f >> 6) & 0x3F)) << 8 |
+                    quint32(0x80 | (f & 0x3F)) << 16;
+        out.length = 3;
+    }
+    return out;
+}
+
+// foldedUnitOf every unit below U+0800 (every two-byte UTF-8 character).
+const std::array<FoldedUnit, 0x800>& foldedTwoByteUnits()
+{
+    static const std::array<FoldedUnit, 0x800> table = [] {
+        std::array<FoldedUnit, 0x800> t{};
+        for (int u = 0x80; u < 0x800; ++u)
+            t[std::size_t(u)] = foldedUnitOf(char16_t(u));
         return t;
     }();
     return table;
+}
+
+// The unit each byte 0x80..0xFF stands for in Windows-1252.
+const std::array<char16_t, 128>& windows1252Units()
+{
+    static const std::array<char16_t, 128> table = [] {
+        QByteArray high;
+        for (int b = 0x80; b <= 0xFF; ++b)
+            high.append(char(b));
+        const QString text = decodeWindows1252(high);
+        std::array<char16_t, 128> t{};
+        for (int i = 0; i < 128; ++i)
+            t[std::size_t(i)] = text[i].unicode();
+        return t;
+    }();
+    return table;
+}
+
+constexpr quint64 kOnes = 0x0101010101010101ull;
+constexpr quint64 kHighBits = 0x8080808080808080ull;
+
+// Where the folded bytes, the case bits and the exceptions of a row are written, unit
+// by unit.
+class FoldSink
+{
+public:
+    FoldSink(char* out, uchar* bits, QByteArray& exceptions)
+        : m_out(out), m_bits(bits), m_exceptions(&exceptions), m_twoByte(foldedTwoByteUnits().data())
+    {
+    }
+
+    // The first 'count' bytes of a word (lowest address in the lowest byte) when they
+    // are ASCII; the bytes past them may be anything (sums carry only upwards, into
+    // later bytes), and what is written for them is written over next.
+    void asciiOfWord(quint64 x, int count)
+    {
+        const quint64 lower = (x + kOnes * (0x80 - 'a')) & ~(x + kOnes * (0x80 - 'z' - 1)) & kHighBits;
+        const quint64 t = x ^ (kOnes * quint8('~'));
+        const quint64 tilde = ~(((t & ~kHighBits) + ~kHighBits) | t | ~kHighBits) & kHighBits;
+        x ^= lower >> 2;                       // a-z to upper case
+        x ^= (tilde >> 7) * quint8('~' ^ '"'); // "~" to the double quote
+        std::memcpy(m_out, &x, 8);
+        m_out += count;
+        // A unit keeps its bit unless it is a lower-case letter or "~"; the eight bits
+        // gathered into one byte, the first unit lowest.
+        const quint64 keep = ~(lower | tilde) & kHighBits;
+        putBits(quint32(((keep >> 7) * 0x0102040810204080ull) >> 56) & ((1u << count) - 1), count);
+    }
+
+#ifdef QUENLARK_SSE2
+    // The same for the first 'count' bytes of sixteen.
+    void asciiOfSixteen(__m128i v, int count)
+    {
+        const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)),
+                                            _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
+        const __m128i tilde = _mm_cmpeq_epi8(v, _mm_set1_epi8('~'));
+        v = _mm_xor_si128(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+        v = _mm_xor_si128(v, _mm_and_si128(tilde, _mm_set1_epi8('~' ^ '"')));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_out), v);
+        m_out += count;
+        const auto keep = quint32(~_mm_movemask_epi8(_mm_or_si128(lower, tilde))) & ((1u << count) - 1);
+        putBits(keep, count);
+    }
+#endif
+
+    void ascii(uchar c)
+    {
+        const bool lowerOrTilde = (c >= 'a' && c <= 'z') || c == '~';
+        *m_out++ = char(lowerOrTilde ? (c == '~' ? '"' : c - 32) : c);
+        if (!lowerOrTilde)
+            setBit();
+        ++m_index;
+    }
+
+    // A unit of 0x80 or more that is no surrogate.
+    void unit(char16_t u)
+    {
+        const FoldedUnit f = u < 0x800 ? m_twoByte[u] : foldedUnitOf(u);
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            std::memcpy(m_out, &f.bytes, 4); // the first byte lowest, as in memory
+        } else {
+            for (int k = 0; k < 3; ++k)
+                m_out[k] = char(f.bytes >> (8 * k));
+        }
+        m_out += f.length;
+        if (f.caseClass == 1)
+            setBit();
+        else if (f.caseClass == 0)
+            appendException(*m_exceptions, quint32(m_index), u);
+        ++m_index;
+    }
+
+    void fieldEnd()
+    {
+        *m_out++ = '~';
+    }
+    char* out() const
+    {
+        return m_out;
+    }
+    qsizetype units() const
+    {
+        return m_index;
+    }
+
+private:
+    void setBit()
+    {
+        m_bits[m_index >> 3] |= uchar(1 << (m_index & 7));
+    }
+    // Up to sixteen bits for the next 'count' units, the first unit lowest.
+    void putBits(quint32 bits, int count)
+    {
+        const qsizetype at = m_index >> 3;
+        const quint32 shifted = bits << (m_index & 7);
+        m_bits[at] |= uchar(shifted);
+        m_bits[at + 1] |= uchar(shifted >> 8);
+        m_bits[at + 2] |= uchar(shifted >> 16);
+        m_index += count;
+    }
+
+    char* m_out;
+    uchar* m_bits;
+    QByteArray* m_exceptions;
+    const FoldedUnit* m_twoByte;
+    qsizetype m_index = 0;
+};
+
+// One field's bytes into the sink, read as 'coding'. False at a byte the coding does not
+// take here (see TableRecord::fromCodedFields).
+bool foldField(QByteArrayView field, TableRecord::Coding coding, FoldSink& into)
+{
+    FoldSink sink = into; // kept in registers while the field is folded
+    const auto* s = reinterpret_cast<const uchar*>(field.data());
+    const qsizetype n = field.size();
+    qsizetype i = 0;
+    while (i < n) {
+#ifdef QUENLARK_SSE2
+        if (n - i >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const int high = _mm_movemask_epi8(v);
+            // Sixteen ASCII bytes at once, or the ASCII bytes before the first that is not.
+            const int ascii = high ? qCountTrailingZeroBits(quint32(high)) : 16;
+            if (ascii > 0) {
+                sink.asciiOfSixteen(v, ascii);
+                i += ascii;
+            }
+            if (ascii == 16)
+                continue;
+        } else
+#endif
+            if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            if (n - i >= 8) {
+                quint64 x;
+                std::memcpy(&x, s + i, 8);
+                const quint64 high = x & kHighBits;
+                if (high == 0) {
+                    sink.asciiOfWord(x, 8);
+                    i += 8;
+                    continue;
+                }
+                // The ASCII bytes before the first that is not, at once.
+                const int ascii = qCountTrailingZeroBits(high) / 8;
+                if (ascii > 0) {
+                    sink.asciiOfWord(x, ascii);
+                    i += ascii;
+                }
+            }
+        }
+        const uchar c = s[i];
+        if (c < 0x80) {
+            sink.ascii(c);
+            ++i;
+            continue;
+        }
+        switch (coding) {
+        case TableRecord::Coding::Ascii:
+            return false;
+        case TableRecord::Coding::Windows1252:
+            sink.unit(windows1252Units()[c - 0x80]);
+            ++i;
+            break;
+        case TableRecord::Coding::Utf8: {
+            auto continues = [&](qsizetype at, uchar low, uchar high) {
+                return at < n && s[at] >= low && s[at] <= high;
+            };
+            if (c >= 0xC2 && c <= 0xDF && continues(i + 1, 0x80, 0xBF)) {
+                sink.unit(char16_t(((c & 0x1F) << 6) | (s[i + 1] & 0x3F)));
+                i += 2;
+                break;
+            }
+            // Three bytes: no overlong form, no surrogate.
+            const uchar low = c == 0xE0 ? 0xA0 : 0x80;
+            const uchar high = c == 0xED ? 0x9F : 0xBF;
+            if (c >= 0xE0 && c <= 0xEF && continues(i + 1, low, high) && continues(i + 2, 0x80, 0xBF)) {
+                sink.unit(char16_t(((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)));
+                i += 3;
+                break;
+            }
+            return false;
+        }
+        }
+    }
+    sink.fieldEnd();
+    into = sink;
+    return true;
 }
 
 } // namespace
@@ -220,34 +471,28 @@ TableRecord TableRecord::fromTexts(const QString& fileName, const QString& subje
 bool TableRecord::fromFieldBytes(TableRecord& out, const QString& fileName, QByteArrayView subject,
                                  QByteArrayView body, bool asciiOnly)
 {
-    const FieldBytes kind = asciiOnly ? FieldBytes::Ascii : FieldBytes::Windows1252;
-    QByteArray searchable;
-    searchable.reserve(subject.size() + body.size() + 2);
-    if (!appendFoldedField(searchable, subject.data(), subject.size(), kind))
-        return false;
-    searchable.append('~');
-    if (!appendFoldedField(searchable, body.data(), body.size(), kind))
-        return false;
-    searchable.append('~');
-    searchable.squeeze();
-    out.fileName = fileName;
-    out.searchable = std::move(searchable);
+    return fromCodedFields(out, fileName, subject, body, asciiOnly ? Coding::Ascii : Coding::Windows1252);
+}
+
+bool TableRecord::fromCodedFields(TableRecord& out, const QString& fileName, QByteArrayView subject,
+                                  QByteArrayView body, Coding coding)
+{
+    // Written into scratch space large enough for any field (a byte folds to at most
+    // three), then copied out at its size, so that a row holds no spare room.
+    thread_local std::vector<char> folded;
+    thread_local std::vector<uchar> bits;
+    const qsizetype bytes = subject.size() + body.size();
+    // Room to spare: sixteen bytes are stored at once, and three bytes of bits.
+    folded.resize(std::size_t(3 * bytes + 32));
+    bits.assign(std::size_t(bytes / 8 + 4), 0);
     out.exceptions.clear();
+    FoldSink sink(folded.data(), bits.data(), out.exceptions);
+    if (!foldField(subject, coding, sink) || !foldField(body, coding, sink))
+        return false;
+    out.fileName = fileName;
+    out.searchable = QByteArray(folded.data(), sink.out() - folded.data());
+    out.letterCase = QByteArray(reinterpret_cast<const char*>(bits.data()), (sink.units() + 7) / 8);
     out.stamp = FileStamp();
-    BitWriter bits(out.letterCase, subject.size() + body.size());
-    const std::array<quint8, 256>& classes = byteCase();
-    qsizetype index = 0;
-    for (const QByteArrayView field : {subject, body}) {
-        for (const char c : field) {
-            const quint8 kindOf = classes[quint8(c)];
-            if (kindOf == 1)
-                bits.set(index);
-            else if (kindOf == 0)
-                appendException(out.exceptions, quint32(index),
-                                decodeWindows1252(QByteArray(1, c))[0].unicode());
-            ++index;
-        }
-    }
     return true;
 }
 

@@ -49,6 +49,14 @@ struct TableRecord
     // not ASCII.
     static bool fromFieldBytes(TableRecord& out, const QString& fileName, QByteArrayView subject,
                                QByteArrayView body, bool asciiOnly);
+    // How the bytes of a record file's fields are read: ASCII, Windows-1252, or UTF-8.
+    enum class Coding { Ascii, Windows1252, Utf8 };
+    // The same in one pass over the bytes, for each coding, giving exactly what fromTexts
+    // gives for the decoded texts. False (with 'out' of no use) for Ascii when a byte is
+    // not ASCII, and for Utf8 at anything but a well-formed sequence of at most three
+    // bytes (characters beyond U+FFFF are left to fromTexts).
+    static bool fromCodedFields(TableRecord& out, const QString& fileName, QByteArrayView subject,
+                                QByteArrayView body, Coding coding);
 };
 
 // All records of the data folder in memory, a fixed 32000 rows allocated once. Rows are

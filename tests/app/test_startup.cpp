@@ -1,6 +1,7 @@
 // The start-up sequence and the record list: first start, a folder of records, a
 // location file naming a missing folder, bad record files, Show all and its progress,
 // and the 32000-record limit.
+#include "app/StartupReport.h"
 #include "platform/ProgressBar.h"
 #include "platform/TextBoxes.h"
 #include "platform/TopicListBox.h"
@@ -10,6 +11,12 @@
 #include "support/Fixture.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -62,6 +69,7 @@ private Q_SLOTS:
     void showAllAfterANarrowedList();
     void progressRunsThroughTwoHundredAndEndsAtZero();
     void moreThan32000Records();
+    void startupReportOnlyWhenAsked();
 };
 
 void TestStartup::firstStartWithoutLocationFile()
@@ -300,6 +308,56 @@ void TestStartup::moreThan32000Records()
     QTest::mouseClick(f.ui().showAllButton, Qt::LeftButton);
     QVERIFY(f.dialogs.shown().isEmpty());
     QCOMPARE(f.ui().topicList->count(), RecordTable::Capacity);
+}
+
+// The start-up report a measuring run asks for through the environment: nothing without
+// it; with it, the welcome-like message answered once painted, one line once the main
+// window is shown with its list painted, and the end of the program.
+void TestStartup::startupReportOnlyWhenAsked()
+{
+    MainWindowFixture f;
+    f.writeRecord(QStringLiteral("09132301855.ACC"), QStringLiteral("banana"), QStringLiteral("b"));
+    f.writeRecord(QStringLiteral("09132301856.ACP"), QStringLiteral("apple"), QStringLiteral("a"));
+    f.writeLocation(f.dataPath());
+    f.start();
+    QVERIFY(!StartupReport(f.ctx()).asked());
+    f.ui().mainWindow->hide(); // shown again below, as the program shows it after start-up
+
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/report");
+    qputenv("QUENLARK_STARTUP_REPORT", QFile::encodeName(file));
+    qputenv("QUENLARK_STARTUP_REPORT_THEN", "exit");
+    const auto unset = qScopeGuard([] {
+        qunsetenv("QUENLARK_STARTUP_REPORT");
+        qunsetenv("QUENLARK_STARTUP_REPORT_THEN");
+    });
+    StartupReport report(f.ctx());
+    QVERIFY(report.asked());
+    QMessageBox welcome(QMessageBox::NoIcon, QStringLiteral("Welcome!"), QStringLiteral("Click OK"),
+                        QMessageBox::Ok, f.ui().mainWindow);
+    QTimer::singleShot(10000, &welcome, &QMessageBox::reject); // never left waiting
+    QCOMPARE(welcome.exec(), int(QMessageBox::Ok));
+    QVERIFY(!QFile::exists(file)); // not before the main window is shown
+
+    const qint64 before = qint64(QDateTime::currentMSecsSinceEpoch()) * 1'000'000;
+    f.ui().mainWindow->show();
+    report.windowShown();
+    QTRY_COMPARE(f.endProgramCalls, 1);
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    const QString line = QString::fromLatin1(out.readAll());
+    const QRegularExpressionMatch m =
+        QRegularExpression(
+            QStringLiteral("^quenlark-startup shown_ns=(\\d+) records=(\\d+) answered=(\\d+)\n$"))
+            .match(line);
+    QVERIFY2(m.hasMatch(), qPrintable(line));
+    QVERIFY(m.captured(1).toLongLong() >= before);
+    QCOMPARE(m.captured(2).toInt(), 2);
+    QCOMPARE(m.captured(3).toInt(), 1);
+    // Reported once only.
+    f.ui().mainWindow->repaint();
+    QTest::qWait(50);
+    QCOMPARE(f.endProgramCalls, 1);
 }
 
 QTEST_MAIN(TestStartup)
