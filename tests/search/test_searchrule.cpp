@@ -176,7 +176,8 @@ void SearchRuleTest::plainFilesAgreeWithReading()
         if (*shortcut)
             QVERIFY2(shortcutSubject == read.subject, qPrintable(what));
     }
-    QVERIFY2(answered > 5000 && declined > 3000,
+    // Files after a byte-order mark are answered too; damaged shapes are not.
+    QVERIFY2(answered > 15000 && declined > 1000,
              qPrintable(QStringLiteral("%1 %2").arg(answered).arg(declined)));
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace quenlark {
+
+class SearchRule;
+
+// Reads and matches the listed record files of a folder on worker threads (as many as
+// the machine has cores, up to four), while the caller takes the answers one by one
+// in the order of the list. A file whose reading is anything but plain (gone, not an
+// ordinary file, too large, unreadable) or whose shape is not the plain one is left to
+// the caller, to be read the general way in its turn with its errors and messages.
+class RecordFileScan
+{
+public:
+    struct Answer
+    {
+        enum Kind { Unlisted, Listed, LeftToCaller };
+        Kind kind = LeftToCaller;
+        QString storedSubject; // when Listed
+    };
+
+    // 'threads' 0 chooses by the machine. 'rule' must outlive the scan.
+    RecordFileScan(const QString& folder, const QStringList& names, const SearchRule& rule, int threads = 0);
+    ~RecordFileScan(); // stops the workers and waits for them
+    RecordFileScan(const RecordFileScan&) = delete;
+    RecordFileScan& operator=(const RecordFileScan&) = delete;
+
+    // The answer for names[i], taken once, i rising; 'waiting' runs now and then while
+    // the answer is not ready yet.
+    Answer take(qsizetype i, const std::function<void()>& waiting);
+
+private:
+    struct Shared;
+    std::unique_ptr<Shared> m_shared;
+};
+
+} // namespace quenlark
