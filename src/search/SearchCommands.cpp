@@ -120,10 +120,16 @@ void SearchRecordFiles(MainContext& m, const QString& first, const QString& seco
     runSearch(m, first, second, [&](const SearchRule& rule, ResultList& results) {
         QByteArray scratch;
         QString subject;
-        const QStringList names = listFiles(m.app.dataFolder.path(), FilePattern::records());
-        // The files are read and matched on other threads, and taken here in the order
-        // of the listing; what they leave is read here the general way, in its turn.
-        RecordFileScan scan(m.app.dataFolder.path(), names, rule);
+        // The files are read and matched on other threads, from the first names listed
+        // on, and taken here in the order of the listing; what they leave is read here
+        // the general way, in its turn.
+        RecordFileScan scan(m.app.dataFolder.path(), rule);
+        QStringList names;
+        forEachListedFile(m.app.dataFolder.path(), FilePattern::records(), [&](const QString& name) {
+            names.append(name);
+            scan.add(name);
+        });
+        scan.finish();
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QString& name = names[i];
             keepAlive();

@@ -86,6 +86,7 @@ void FileScanTest::answersFollowTheListing_data()
     QTest::newRow("two threads") << 2;
     QTest::newRow("three threads") << 3;
     QTest::newRow("as the machine has") << 0;
+    QTest::newRow("none: all in the caller's thread") << -1;
 }
 
 void FileScanTest::answersFollowTheListing()
@@ -168,7 +169,7 @@ void FileScanTest::stopsWhenLeftEarly()
         writeBytes(folder + recordName(i), "\"garden " + QByteArray::number(i) + "\"\r\n\"\"\r\n");
     const QStringList names = listFiles(folder, FilePattern::records());
     const SearchRule rule(QStringLiteral("garden"), QString(), false);
-    for (int threads : {1, 2, 4}) {
+    for (int threads : {-1, 1, 2, 4}) {
         RecordFileScan scan(folder, names, rule, threads);
         const RecordFileScan::Answer answer = scan.take(0, [] {});
         QCOMPARE(answer.kind, RecordFileScan::Answer::Listed);
