@@ -164,8 +164,8 @@ QUENLARK_BENCH(benchSearchFiles, "search: Enter-key search over the files, besid
             QStringLiteral("search_enter_key_%1_ms").arg(QLatin1String(kind)),
             [&] { SearchRecordFiles(app.ctx(), term, QString()); },
             QStringLiteral("grep_rlfi_%1_ms").arg(QLatin1String(kind)),
-            listingTool(QStringLiteral("grep"), {QStringLiteral("-rlFi"), QStringLiteral("-e"), term, env.corpus},
-                        &grepListed));
+            listingTool(QStringLiteral("grep"),
+                        {QStringLiteral("-rlFi"), QStringLiteral("-e"), term, env.corpus}, &grepListed));
         files.note = QStringLiteral("\"%1\": %2 listed; grep lists %3 files")
                          .arg(term)
                          .arg(app.ctx().ui.topicList->count())

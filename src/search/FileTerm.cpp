@@ -89,8 +89,7 @@ inline int foldUtf8(const FoldTables& t, const quint8* p, char16_t units[2], int
         units[0] = t.unit[((b0 & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu)];
         return 3;
     }
-    const char32_t c =
-        ((b0 & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+    const char32_t c = ((b0 & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
     // A pair folds as one character, and only to another pair.
     const char32_t upper = QChar::toUpper(c);
     const char32_t folded = QChar::requiresSurrogates(upper) ? upper : c;
@@ -311,8 +310,9 @@ const char* FileTerm::findRun(const char* begin, const char* end) const
     for (; last - p >= 15; p += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m_anchor[0]));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m_anchor[1]));
-        auto bits = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, mask0), target0),
-                                                             _mm_cmpeq_epi8(_mm_or_si128(b, mask1), target1))));
+        auto bits =
+            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, mask0), target0),
+                                                     _mm_cmpeq_epi8(_mm_or_si128(b, mask1), target1))));
         while (bits) {
             const char* at = p + std::countr_zero(bits);
             if (runAt(at))

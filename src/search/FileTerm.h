@@ -58,10 +58,10 @@ private:
     const char* findRun(const char* begin, const char* end) const;
 
     bool m_findable = false;
-    std::u16string m_units;    // the folded term
-    qsizetype m_runStart = 0;  // its longest run of ASCII units
-    qsizetype m_runLength = 0; // 0: it has none
-    QByteArray m_run;          // the run's folded bytes
+    std::u16string m_units;          // the folded term
+    qsizetype m_runStart = 0;        // its longest run of ASCII units
+    qsizetype m_runLength = 0;       // 0: it has none
+    QByteArray m_run;                // the run's folded bytes
     bool m_runHasFoldTarget = false; // a non-ASCII character folds to one of its letters
     // The run's two rarest places: a byte b stands there when (b | mask) == target.
     qsizetype m_anchor[2] = {0, 0};

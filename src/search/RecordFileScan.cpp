@@ -73,7 +73,7 @@ struct RecordFileScan::Shared
     std::mutex mutex; // guards what follows, up to 'stop'
     std::condition_variable added;
     std::condition_variable answered;
-    std::deque<Chunk> chunks; // elements stay where they are as more are added
+    std::deque<Chunk> chunks;  // elements stay where they are as more are added
     std::size_t published = 0; // chunks whose names are complete
     std::size_t claimed = 0;   // chunks handed out
     bool finished = false;     // no more names
@@ -139,7 +139,8 @@ void RecordFileScan::Shared::answer(const QString& name, Answer& a, Buffers& buf
     try {
         if (!read(name, buffers.bytes))
             return;
-        const std::optional<bool> listed = rule.matchesPlainFile(buffers.bytes, buffers.subject, buffers.scratch);
+        const std::optional<bool> listed =
+            rule.matchesPlainFile(buffers.bytes, buffers.subject, buffers.scratch);
         if (!listed)
             return;
         a.kind = *listed ? Answer::Listed : Answer::Unlisted;

@@ -113,7 +113,8 @@ static QString realTerm(const QString& term)
 
 SearchRule::SearchRule(const QString& first, const QString& second, bool andChosen)
     : m_first(realTerm(first)), m_second(realTerm(second)), m_firstInFiles(realTerm(first)),
-      m_secondInFiles(realTerm(second)), m_and(andChosen && realTerm(first) != blankTermFiller() && realTerm(second) != blankTermFiller())
+      m_secondInFiles(realTerm(second)),
+      m_and(andChosen && realTerm(first) != blankTermFiller() && realTerm(second) != blankTermFiller())
 {
 }
 
@@ -174,11 +175,13 @@ std::optional<bool> SearchRule::matchesPlainFile(const QByteArray& bytes, QStrin
     const FileBytes file(fields.data(), fields.size(), marked);
     const char* subject = fields.data() + 1;
     const char* subjectEnd = fields.data() + q1;
+    const char* body = fields.data() + q1 + 4;
+    const char* bodyEnd = fields.data() + q2;
     auto hit = [&](const FileTerm& term) -> std::optional<bool> {
         const FileTerm::Found inSubject = term.findIn(file, subject, subjectEnd);
         if (inSubject == FileTerm::Found::Yes)
             return true;
-        const FileTerm::Found inBody = term.findIn(file, fields.data() + q1 + 4, fields.data() + q2);
+        const FileTerm::Found inBody = term.findIn(file, body, bodyEnd);
         if (inBody == FileTerm::Found::Yes)
             return true;
         if (inSubject == FileTerm::Found::Unsure || inBody == FileTerm::Found::Unsure)

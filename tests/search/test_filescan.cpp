@@ -38,9 +38,10 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 QString randomText(QRandomGenerator& rng, int words)
 {
     static const QStringList pieces = {
-        QStringLiteral("Garden"), QStringLiteral("gärten"), QStringLiteral("ſtraße"), QStringLiteral("kıwi"),
-        QStringLiteral("été"),    QStringLiteral("ÉTÉ"),    QStringLiteral("plum"),   QStringLiteral("~quoted~"),
-        QStringLiteral("€"),      QStringLiteral("Łódź"),   QStringLiteral("\r\n"),   QStringLiteral("\U00010428"),
+        QStringLiteral("Garden"), QStringLiteral("gärten"),   QStringLiteral("ſtraße"),
+        QStringLiteral("kıwi"),   QStringLiteral("été"),      QStringLiteral("ÉTÉ"),
+        QStringLiteral("plum"),   QStringLiteral("~quoted~"), QStringLiteral("€"),
+        QStringLiteral("Łódź"),   QStringLiteral("\r\n"),     QStringLiteral("\U00010428"),
     };
     QString out;
     for (int i = 0; i < words; ++i)
@@ -132,7 +133,8 @@ void FileScanTest::answersFollowTheListing()
             for (qsizetype i = 0; i < names.size(); ++i) {
                 const RecordFileScan::Answer answer = scan.take(i, [] {});
                 const QString& name = names.at(i);
-                const QString what = QStringLiteral("%1 [%2|%3] and=%4").arg(name, first, second).arg(andChosen);
+                const QString what =
+                    QStringLiteral("%1 [%2|%3] and=%4").arg(name, first, second).arg(andChosen);
                 QFile file(folder + name);
                 const bool plainFile = !changed.contains(name) && !name.startsWith(u"0000000100") &&
                                        name != u"other.acc" && file.open(QIODevice::ReadOnly);
@@ -143,8 +145,8 @@ void FileScanTest::answersFollowTheListing()
                 }
                 const StoredRecord read = parseRecordFile(file.readAll(), name);
                 const bool expected = rule.matches(read.subject, read.body, scratch);
-                QVERIFY2(answer.kind == (expected ? RecordFileScan::Answer::Listed
-                                                  : RecordFileScan::Answer::Unlisted),
+                QVERIFY2(answer.kind ==
+                             (expected ? RecordFileScan::Answer::Listed : RecordFileScan::Answer::Unlisted),
                          qPrintable(what));
                 if (expected) {
                     QVERIFY2(answer.storedSubject == read.subject, qPrintable(what));

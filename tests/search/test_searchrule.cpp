@@ -219,18 +219,22 @@ void SearchRuleTest::plainFileCases_data()
     };
     const QString none;
     const QList<Row> rows = {
-        {"ASCII, other letter case", file(Ascii, u"Garden"_qs, u"in the gARDen"_qs), u"GarDEN"_qs, none, false, true},
-        {"ASCII, at the subject's very start", file(Ascii, u"kiwi pie"_qs, u"x"_qs), u"KIWI"_qs, none, false, true},
-        {"ASCII, at the body's very end", file(Ascii, u"x"_qs, u"apple kiwi"_qs), u"kiwi"_qs, none, false, true},
+        {"ASCII, other letter case", file(Ascii, u"Garden"_qs, u"in the gARDen"_qs), u"GarDEN"_qs, none,
+         false, true},
+        {"ASCII, at the subject's very start", file(Ascii, u"kiwi pie"_qs, u"x"_qs), u"KIWI"_qs, none, false,
+         true},
+        {"ASCII, at the body's very end", file(Ascii, u"x"_qs, u"apple kiwi"_qs), u"kiwi"_qs, none, false,
+         true},
         {"ASCII, whole field", file(Ascii, u"kiwi"_qs, u""_qs), u"kiwi"_qs, none, false, true},
         {"ASCII, a term longer than every field", file(Ascii, u"kiw"_qs, u"iwi"_qs), u"kiwi"_qs, none, false,
          false},
         {"no match across the fields", file(Ascii, u"ab"_qs, u"cd"_qs), u"bc"_qs, none, false, false},
-        {"no match across the line break between fields", file(Ascii, u"ab"_qs, u"cd"_qs), u"b\r\nc"_qs,
-         none, false, false},
+        {"no match across the line break between fields", file(Ascii, u"ab"_qs, u"cd"_qs), u"b\r\nc"_qs, none,
+         false, false},
         {"a line break within the body", file(Ascii, u"x"_qs, u"ab\r\ncd"_qs), u"B\r\nC"_qs, none, false,
          true},
-        {"a double quote finds a tilde", file(Ascii, u"say ~hi~"_qs, u""_qs), u"\"HI\""_qs, none, false, true},
+        {"a double quote finds a tilde", file(Ascii, u"say ~hi~"_qs, u""_qs), u"\"HI\""_qs, none, false,
+         true},
         {"a tilde finds nothing", file(Ascii, u"say ~hi~"_qs, u""_qs), u"~hi~"_qs, none, false, false},
         {"UTF-8, accents in other case", file(Utf8, u"Grüße"_qs, u"ÉTÉ à Łódź"_qs), u"été À łÓDŹ"_qs, none,
          false, true},
@@ -265,8 +269,8 @@ void SearchRuleTest::plainFileCases_data()
          false, true},
         {"Windows-1252 bytes that are UTF-8 read as UTF-8", file(Windows1252, u"x"_qs, u"kÄ±wi"_qs),
          u"KIWI"_qs, none, false, true},
-        {"Windows-1252, bytes of a dotless i in UTF-8", file(Windows1252, u"x"_qs, u"kÄ±wi é"_qs),
-         u"KIWI"_qs, none, false, false},
+        {"Windows-1252, bytes of a dotless i in UTF-8", file(Windows1252, u"x"_qs, u"kÄ±wi é"_qs), u"KIWI"_qs,
+         none, false, false},
         {"Windows-1252, bytes that look like UTF-8", file(Windows1252, u"é"_qs, u"Ã© ö"_qs), u"é"_qs, none,
          false, true},
         {"accented term only", file(Windows1252, u"x"_qs, u"Öl"_qs), u"ö"_qs, none, false, true},
@@ -306,10 +310,12 @@ void SearchRuleTest::utf8CheckAgreesWithReader()
 {
     // The quick check of UTF-8 takes exactly what the reader takes for UTF-8: bytes from
     // every class of lead and continuation byte, at every place of a sixteen-byte block.
-    static const QByteArray classes("a\x7F\x80\x8F\x90\x9F\xA0\xBF\xC0\xC1\xC2\xC3\xDF\xE0\xE2\xEC\xED\xEE\xEF"
-                                    "\xF0\xF1\xF4\xF5\xF8\xFF");
-    static const QList<QByteArray> characters = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x94\xB8", "\xED\x9F\xBF",
-                                                 "\xEE\x80\x80", "\xF4\x8F\xBF\xBF", "\xEF\xBB\xBF"};
+    static const QByteArray classes(
+        "a\x7F\x80\x8F\x90\x9F\xA0\xBF\xC0\xC1\xC2\xC3\xDF\xE0\xE2\xEC\xED\xEE\xEF"
+        "\xF0\xF1\xF4\xF5\xF8\xFF");
+    static const QList<QByteArray> characters = {"\xC3\xA9",     "\xE2\x82\xAC", "\xF0\x9D\x94\xB8",
+                                                 "\xED\x9F\xBF", "\xEE\x80\x80", "\xF4\x8F\xBF\xBF",
+                                                 "\xEF\xBB\xBF"};
     QRandomGenerator rng(16);
     int valid = 0;
     for (int i = 0; i < 50000; ++i) {
