@@ -5,7 +5,6 @@
 #include "platform/Text8Bit.h"
 
 #include <QStringView>
-#include <QUtf8StringView>
 
 #include <array>
 #include <cstring>
@@ -223,7 +222,7 @@ std::optional<bool> SearchRule::listedByFolding(const QByteArray& bytes, QByteAr
     // is not UTF-8 reads as Windows-1252. Either way the bytes are folded as they stand.
     if (foldFields(FieldBytes::Ascii))
         return listedIn(scratch);
-    if (!marked && !QByteArrayView(bytes).isValidUtf8()) {
+    if (!marked && !isValidUtf8(bytes.constData(), bytes.size())) {
         foldFields(FieldBytes::Windows1252);
         return listedIn(scratch);
     }
