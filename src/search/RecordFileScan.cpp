@@ -111,7 +111,8 @@ bool RecordFileScan::Shared::read(const QString& name, QByteArray& bytes) const
             }
             bytes.resize(std::min<qsizetype>(kLargestRecordFile + 1, 2 * got + 4096));
         }
-        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        const qsizetype wanted = bytes.size() - got;
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(wanted));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -119,6 +120,9 @@ bool RecordFileScan::Shared::read(const QString& name, QByteArray& bytes) const
             break;
         }
         got += n;
+        // An ordinary file gives less than asked for only at its end.
+        if (n < wanted)
+            break;
     }
     ::close(fd);
     if (!ok || got > kLargestRecordFile)
