@@ -120,7 +120,9 @@ bool RecordFileScan::Shared::read(const QString& name, QByteArray& bytes) const
             break;
         }
         got += n;
-        // An ordinary file gives less than asked for only at its end.
+        // An ordinary file gives less than asked for only at its end. (Were a read cut
+        // short elsewhere, the fields would still be whole, or the file would lack its
+        // closing quote and be left to the caller.)
         if (n < wanted)
             break;
     }
