@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace quenlark;
@@ -130,32 +131,60 @@ QUENLARK_BENCH(benchSearchButton, "search: Search! over the table, beside grep")
     scan.note = QStringLiteral("%1 MB folded").arg(double(index.bytes()) / 1e6, 0, 'f', 1);
 }
 
+// A folder search by an outside tool, in a UTF-8 locale; the files it lists, counted.
+static std::function<void()> listingTool(const QString& program, const QStringList& args, qsizetype* listed)
+{
+    return [=] {
+        QProcess tool;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        tool.setProcessEnvironment(e);
+        tool.start(program, args);
+        tool.waitForFinished(-1);
+        if (listed)
+            *listed = tool.readAllStandardOutput().count('\n');
+    };
+}
+
 QUENLARK_BENCH(benchSearchFiles, "search: Enter-key search over the files, beside grep -rlFi")
 {
     const bench::Terms terms = bench::searchTerms(env);
     bench::BenchApp app(env.corpus);
     app.ctx().ui.orOption->setChecked(true);
-    const std::pair<const char*, QString> cases[] = {{"frequent", terms.frequent}, {"never", terms.never}};
+    // grep reads every file as UTF-8: in the real-text corpus it cannot match an accented
+    // letter of a Windows-1252 file, which the program reads and finds, so it may list
+    // fewer files (the notes give both counts). rg (when installed) searches with all
+    // cores, as the program's workers do.
+    const bool haveRg = !QStandardPaths::findExecutable(QStringLiteral("rg")).isEmpty();
+    const std::pair<const char*, QString> cases[] = {
+        {"frequent", terms.frequent}, {"rare", terms.rare}, {"never", terms.never}};
     for (const auto& [kind, term] : cases) {
-        QByteArray listed;
+        qsizetype grepListed = 0;
         auto& files = env.pair(
             QStringLiteral("search_enter_key_%1_ms").arg(QLatin1String(kind)),
             [&] { SearchRecordFiles(app.ctx(), term, QString()); },
             QStringLiteral("grep_rlfi_%1_ms").arg(QLatin1String(kind)),
-            [&] {
-                QProcess grep;
-                QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-                e.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-                grep.setProcessEnvironment(e);
-                grep.start(QStringLiteral("grep"),
-                           {QStringLiteral("-rlFi"), QStringLiteral("-e"), term, env.corpus});
-                grep.waitForFinished(-1);
-                listed = grep.readAllStandardOutput();
-            });
+            listingTool(QStringLiteral("grep"),
+                        {QStringLiteral("-rlFi"), QStringLiteral("-e"), term, env.corpus}, &grepListed));
         files.note = QStringLiteral("\"%1\": %2 listed; grep lists %3 files")
                          .arg(term)
                          .arg(app.ctx().ui.topicList->count())
-                         .arg(listed.count('\n'));
+                         .arg(grepListed);
+        if (!haveRg)
+            continue;
+        qsizetype rgListed = 0;
+        auto& beside = env.pair(
+            QStringLiteral("search_enter_key_%1_beside_rg_ms").arg(QLatin1String(kind)),
+            [&] { SearchRecordFiles(app.ctx(), term, QString()); },
+            QStringLiteral("rg_lfi_%1_ms").arg(QLatin1String(kind)),
+            listingTool(QStringLiteral("rg"),
+                        {QStringLiteral("--no-config"), QStringLiteral("-uuu"), QStringLiteral("-l"),
+                         QStringLiteral("-F"), QStringLiteral("-i"), QStringLiteral("-e"), term, env.corpus},
+                        &rgListed));
+        beside.note = QStringLiteral("\"%1\": %2 listed; rg lists %3 files")
+                          .arg(term)
+                          .arg(app.ctx().ui.topicList->count())
+                          .arg(rgListed);
     }
 }
 

@@ -66,6 +66,15 @@ QStringList listFiles(const QString& folder, const FilePattern& pattern)
     return names;
 }
 
+void forEachListedFile(const QString& folder, const FilePattern& pattern,
+                       const std::function<void(const QString&)>& visit)
+{
+    visitFiles(folder, pattern, [&](const QString& name) {
+        visit(name);
+        return true;
+    });
+}
+
 bool anyFileMatches(const QString& folder, const FilePattern& pattern)
 {
     bool found = false;

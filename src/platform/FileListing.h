@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace quenlark {
 
 // A file-name pattern of the form "*.ext" or "*.ext*" ("*.*" or "*" for every file).
@@ -27,6 +29,9 @@ private:
 // an ordinary file; folders, pipes, devices and links to them are never listed. Throws RunError 76 when the
 // folder does not exist.
 QStringList listFiles(const QString& folder, const FilePattern& pattern);
+// The same files handed to 'visit' one by one as they are listed.
+void forEachListedFile(const QString& folder, const FilePattern& pattern,
+                       const std::function<void(const QString&)>& visit);
 
 // True when at least one file of 'folder' matches (stops at the first).
 bool anyFileMatches(const QString& folder, const FilePattern& pattern);

@@ -7,10 +7,12 @@
 #include "platform/ErrorMessage.h"
 #include "platform/FileAccess.h"
 #include "platform/FileListing.h"
+#include "platform/KeepAlive.h"
 #include "platform/ProgressBar.h"
 #include "platform/TextBoxes.h"
 #include "platform/TopicListBox.h"
 #include "search/Matching.h"
+#include "search/RecordFileScan.h"
 #include "search/SearchIndex.h"
 #include "search/SearchRule.h"
 #include "store/FolderFollower.h"
@@ -123,7 +125,24 @@ void SearchRecordFiles(MainContext& m, const QString& first, const QString& seco
     runSearch(m, first, second, [&](const SearchRule& rule, ResultList& results) {
         QByteArray scratch;
         QString subject;
-        for (const QString& name : listFiles(m.app.dataFolder.path(), FilePattern::records())) {
+        // The files are read and matched on other threads, from the first names listed
+        // on, and taken here in the order of the listing; what they leave is read here
+        // the general way, in its turn.
+        RecordFileScan scan(m.app.dataFolder.path(), rule);
+        QStringList names;
+        forEachListedFile(m.app.dataFolder.path(), FilePattern::records(), [&](const QString& name) {
+            names.append(name);
+            scan.add(name);
+        });
+        scan.finish();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString& name = names[i];
+            keepAlive();
+            RecordFileScan::Answer answer = scan.take(i, [] { keepAlive(); });
+            if (answer.kind != RecordFileScan::Answer::LeftToCaller) {
+                results.visit(answer.kind == RecordFileScan::Answer::Listed, answer.storedSubject, name);
+                continue;
+            }
             const std::optional<QByteArray> read = readListedBytes(m.app.dataFolder.filePath(name), name);
             if (!read)
                 continue; // a sync tool's leftover, gone since the listing

@@ -52,6 +52,11 @@ constexpr quint16 kRareEnough = 200;
 
 } // namespace
 
+quint16 foldedByteFrequency(char byte)
+{
+    return kByteFrequency[quint8(byte)];
+}
+
 struct TermFinder::Searcher
 {
     explicit Searcher(const QByteArray& needle) : bmh(needle.cbegin(), needle.cend()) {}
@@ -106,7 +111,8 @@ static QString realTerm(const QString& term)
 }
 
 SearchRule::SearchRule(const QString& first, const QString& second, bool andChosen)
-    : m_first(realTerm(first)), m_second(realTerm(second)),
+    : m_first(realTerm(first)), m_second(realTerm(second)), m_firstInFiles(realTerm(first)),
+      m_secondInFiles(realTerm(second)),
       m_and(andChosen && realTerm(first) != blankTermFiller() && realTerm(second) != blankTermFiller())
 {
 }
@@ -155,13 +161,56 @@ template <typename View> std::optional<std::pair<qsizetype, qsizetype>> plainFie
 std::optional<bool> SearchRule::matchesPlainFile(const QByteArray& bytes, QString& storedSubject,
                                                  QByteArray& scratch) const
 {
-    const auto ends = plainFieldEnds(QByteArrayView(bytes));
+    // After a byte-order mark the rest is UTF-8 (a second mark is a character of the text).
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+    const QByteArrayView fields = QByteArrayView(bytes).sliced(marked ? 3 : 0);
+    const auto ends = plainFieldEnds(fields);
     if (!ends)
         return std::nullopt;
+    // Broken UTF-8 after a mark reads with replacement characters: the general way.
+    if (marked && !isValidUtf8(fields.data(), fields.size()))
+        return std::nullopt;
     const auto [q1, q2] = *ends;
-    const char* subject = bytes.constData() + 1;
+    const FileBytes file(fields.data(), fields.size(), marked);
+    const char* subject = fields.data() + 1;
+    const char* subjectEnd = fields.data() + q1;
+    const char* body = fields.data() + q1 + 4;
+    const char* bodyEnd = fields.data() + q2;
+    auto hit = [&](const FileTerm& term) -> std::optional<bool> {
+        const FileTerm::Found inSubject = term.findIn(file, subject, subjectEnd);
+        if (inSubject == FileTerm::Found::Yes)
+            return true;
+        const FileTerm::Found inBody = term.findIn(file, body, bodyEnd);
+        if (inBody == FileTerm::Found::Yes)
+            return true;
+        if (inSubject == FileTerm::Found::Unsure || inBody == FileTerm::Found::Unsure)
+            return std::nullopt;
+        return false;
+    };
+    std::optional<bool> isListed;
+    if (const std::optional<bool> firstHit = hit(m_firstInFiles)) {
+        if (*firstHit != m_and) { // the first term alone decides
+            isListed = *firstHit;
+        } else if (const std::optional<bool> secondHit = hit(m_secondInFiles)) {
+            isListed = listed(*firstHit, *secondHit);
+        }
+    }
+    // Where the bytes alone cannot tell, the fields are folded whole and searched.
+    if (!isListed)
+        isListed = listedByFolding(bytes, fields, *ends, marked, scratch);
+    if (isListed && *isListed)
+        storedSubject = file.decode(subject, subjectEnd);
+    return isListed;
+}
+
+std::optional<bool> SearchRule::listedByFolding(const QByteArray& bytes, QByteArrayView fields,
+                                                std::pair<qsizetype, qsizetype> ends, bool marked,
+                                                QByteArray& scratch) const
+{
+    const auto [q1, q2] = ends;
+    const char* subject = fields.data() + 1;
     const qsizetype subjectLength = q1 - 1;
-    const char* body = bytes.constData() + q1 + 4;
+    const char* body = fields.data() + q1 + 4;
     const qsizetype bodyLength = q2 - q1 - 4;
     auto foldFields = [&](FieldBytes kind) {
         scratch.resize(0);
@@ -171,18 +220,11 @@ std::optional<bool> SearchRule::matchesPlainFile(const QByteArray& bytes, QStrin
     };
     // ASCII fields read as themselves whatever the rest of the file holds; a file that
     // is not UTF-8 reads as Windows-1252. Either way the bytes are folded as they stand.
-    if (foldFields(FieldBytes::Ascii)) {
-        const bool isListed = listedIn(scratch);
-        if (isListed)
-            storedSubject = QString::fromLatin1(subject, subjectLength);
-        return isListed;
-    }
-    if (!QByteArrayView(bytes).isValidUtf8()) {
+    if (foldFields(FieldBytes::Ascii))
+        return listedIn(scratch);
+    if (!marked && !isValidUtf8(bytes.constData(), bytes.size())) {
         foldFields(FieldBytes::Windows1252);
-        const bool isListed = listedIn(scratch);
-        if (isListed)
-            storedSubject = decodeWindows1252(QByteArray(subject, subjectLength));
-        return isListed;
+        return listedIn(scratch);
     }
     // UTF-8: decoded as the reader decodes it, the fields taken in place.
     const QString text = decode8Bit(bytes);
@@ -190,16 +232,12 @@ std::optional<bool> SearchRule::matchesPlainFile(const QByteArray& bytes, QStrin
     if (!textEnds)
         return std::nullopt;
     const auto [t1, t2] = *textEnds;
-    const QStringView textSubject = QStringView(text).mid(1, t1 - 1);
     scratch.resize(0);
-    appendFolded(scratch, textSubject);
+    appendFolded(scratch, QStringView(text).mid(1, t1 - 1));
     scratch.append('~');
     appendFolded(scratch, QStringView(text).mid(t1 + 4, t2 - t1 - 4));
     scratch.append('~');
-    const bool isListed = listedIn(scratch);
-    if (isListed)
-        storedSubject = textSubject.toString();
-    return isListed;
+    return listedIn(scratch);
 }
 
 } // namespace quenlark

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/FileTerm.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,6 +14,10 @@ namespace quenlark {
 // An empty search term is replaced by this filler. It begins with "~", and every "~" of
 // the searched text counts as the double quote it stands for, so the filler finds nothing.
 QString blankTermFiller();
+
+// How often a byte turns up in folded text of European languages, in parts per ten
+// thousand: the rarest byte of a term is the one to look for first.
+quint16 foldedByteFrequency(char byte);
 
 // One search term, folded and encoded like the searchable text.
 class TermFinder
@@ -55,17 +61,23 @@ public:
     // Whether a record (stored texts) is listed; 'scratch' is reused between calls.
     bool matches(const QString& storedSubject, const QString& storedBody, QByteArray& scratch) const;
     // The same straight from the bytes of a record file in the plain shape the program
-    // writes ("subject" CR LF "body"), without copying its fields (ASCII fields are not
-    // even decoded); the subject as stored is given when the record is listed. No answer
-    // for a file of any other shape: it is to be read the general way.
+    // writes ("subject" CR LF "body", after a byte-order mark or not), mostly without
+    // decoding or folding it; the subject as stored is given when the record is listed.
+    // No answer for a file of any other shape: it is to be read the general way. Safe
+    // to call from several threads at once (each with its own 'scratch').
     std::optional<bool> matchesPlainFile(const QByteArray& bytes, QString& storedSubject,
                                          QByteArray& scratch) const;
 
 private:
     bool listedIn(const QByteArray& searchable) const;
+    std::optional<bool> listedByFolding(const QByteArray& bytes, QByteArrayView fields,
+                                        std::pair<qsizetype, qsizetype> ends, bool marked,
+                                        QByteArray& scratch) const;
 
     TermFinder m_first;
     TermFinder m_second;
+    FileTerm m_firstInFiles;
+    FileTerm m_secondInFiles;
     bool m_and;
 };
 

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void refusesTwoEmptyTerms();
     void noRecordFilesWhileTableHoldsRows();
     void progressFor250Records();
+    void failingFileKeepsLinesListed_data();
     void failingFileKeepsLinesListed();
     void tableChangeIsSeen();
 };
@@ -189,16 +190,25 @@ void SearchTest::progressFor250Records()
     QCOMPARE(SearchWindow::positions(progress), expected);
 }
 
+void SearchTest::failingFileKeepsLinesListed_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("20 records") << 20;
+    // Files read ahead on other threads, well past the failing one, change nothing.
+    QTest::newRow("400 records") << 400;
+}
+
 void SearchTest::failingFileKeepsLinesListed()
 {
+    QFETCH(int, count);
     QList<SearchWindow::Record> records;
-    for (int i = 1; i <= 20; ++i)
+    for (int i = 1; i <= count; ++i)
         records.append({SearchWindow::nameOf(i), QStringLiteral("apple %1").arg(i), QString()});
     SearchWindow f;
     f.startWith(records);
     MainControls& ui = f.ui();
     // A record file with one field only, put there after the start.
-    const QString broken = SearchWindow::nameOf(99);
+    const QString broken = SearchWindow::nameOf(1000);
     f.writeFile(broken, "\"apple but no body\"\r\n");
     QStringList listedBefore;
     for (const QString& name : listFiles(f.dataPath(), FilePattern::records())) {

@@ -4,6 +4,9 @@
 #include "search/SearchIndex.h"
 #include "search/SearchRule.h"
 #include "search/FoldedText.h"
+#include "search/FileTerm.h"
+#include "platform/Text8Bit.h"
+#include <QUtf8StringView>
 #include "store/RecordFile.h"
 #include "store/RecordTable.h"
 
@@ -74,6 +77,9 @@ private Q_SLOTS:
     void ruleAgreesWithFoldedTexts();
     void longAsciiRuns();
     void plainFilesAgreeWithReading();
+    void plainFileCases_data();
+    void plainFileCases();
+    void utf8CheckAgreesWithReader();
     void indexAgreesWithRule();
     void indexFollowsTheTable();
     void findPosition_data();
@@ -176,8 +182,157 @@ void SearchRuleTest::plainFilesAgreeWithReading()
         if (*shortcut)
             QVERIFY2(shortcutSubject == read.subject, qPrintable(what));
     }
-    QVERIFY2(answered > 5000 && declined > 3000,
+    // Files after a byte-order mark are answered too; damaged shapes are not.
+    QVERIFY2(answered > 15000 && declined > 1000,
              qPrintable(QStringLiteral("%1 %2").arg(answered).arg(declined)));
+}
+
+void SearchRuleTest::plainFileCases_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("andChosen");
+    QTest::addColumn<bool>("listed");
+
+    // A record file of stored fields in one of the encodings the reader takes.
+    enum Bytes { Ascii, Utf8, Utf8Marked, Windows1252 };
+    auto file = [](Bytes kind, const QString& subject, const QString& body) {
+        const QString text = u'"' + subject + QStringLiteral("\"\r\n\"") + body + QStringLiteral("\"\r\n");
+        QByteArray bytes;
+        if (kind == Windows1252) {
+            if (!encodeWindows1252(text, bytes))
+                qFatal("not Windows-1252");
+        } else {
+            bytes = (kind == Utf8Marked ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
+        }
+        if (kind == Ascii && !QUtf8StringView(bytes).isValidUtf8())
+            qFatal("not ASCII");
+        return bytes;
+    };
+    struct Row
+    {
+        const char* tag;
+        QByteArray bytes;
+        QString first, second;
+        bool andChosen, listed;
+    };
+    const QString none;
+    const QList<Row> rows = {
+        {"ASCII, other letter case", file(Ascii, u"Garden"_qs, u"in the gARDen"_qs), u"GarDEN"_qs, none,
+         false, true},
+        {"ASCII, at the subject's very start", file(Ascii, u"kiwi pie"_qs, u"x"_qs), u"KIWI"_qs, none, false,
+         true},
+        {"ASCII, at the body's very end", file(Ascii, u"x"_qs, u"apple kiwi"_qs), u"kiwi"_qs, none, false,
+         true},
+        {"ASCII, whole field", file(Ascii, u"kiwi"_qs, u""_qs), u"kiwi"_qs, none, false, true},
+        {"ASCII, a term longer than every field", file(Ascii, u"kiw"_qs, u"iwi"_qs), u"kiwi"_qs, none, false,
+         false},
+        {"no match across the fields", file(Ascii, u"ab"_qs, u"cd"_qs), u"bc"_qs, none, false, false},
+        {"no match across the line break between fields", file(Ascii, u"ab"_qs, u"cd"_qs), u"b\r\nc"_qs, none,
+         false, false},
+        {"a line break within the body", file(Ascii, u"x"_qs, u"ab\r\ncd"_qs), u"B\r\nC"_qs, none, false,
+         true},
+        {"a double quote finds a tilde", file(Ascii, u"say ~hi~"_qs, u""_qs), u"\"HI\""_qs, none, false,
+         true},
+        {"a tilde finds nothing", file(Ascii, u"say ~hi~"_qs, u""_qs), u"~hi~"_qs, none, false, false},
+        {"UTF-8, accents in other case", file(Utf8, u"Grüße"_qs, u"ÉTÉ à Łódź"_qs), u"été À łÓDŹ"_qs, none,
+         false, true},
+        {"UTF-8, accented term, ASCII text", file(Ascii, u"ete"_qs, u"ETE"_qs), u"été"_qs, none, false,
+         false},
+        {"UTF-8, accented term at the body's end", file(Utf8, u"x"_qs, u"bonne ANNÉE"_qs), u"année"_qs, none,
+         false, true},
+        {"UTF-8, accented term at the subject's start", file(Utf8, u"Éclair au café"_qs, u"x"_qs),
+         u"éCLAIR"_qs, none, false, true},
+        {"UTF-8, ß finds only ß", file(Utf8, u"STRASSE"_qs, u"Straße"_qs), u"straße"_qs, none, false, true},
+        {"UTF-8, ss does not find ß", file(Utf8, u"x"_qs, u"Straße"_qs), u"strasse"_qs, none, false, false},
+        {"UTF-8, capital sharp s is another letter", file(Utf8, u"x"_qs, u"STRAẞE"_qs), u"straße"_qs, none,
+         false, false},
+        {"UTF-8, long s reads as S", file(Utf8, u"x"_qs, u"ſtraße"_qs), u"STRAßE"_qs, none, false, true},
+        {"UTF-8, long s within a run", file(Utf8, u"x"_qs, u"Meſſe"_qs), u"messe"_qs, none, false, true},
+        {"UTF-8, dotless i reads as I", file(Utf8, u"x"_qs, u"kıwı"_qs), u"KIWI"_qs, none, false, true},
+        {"UTF-8, dotless i beside an accent", file(Utf8, u"x"_qs, u"ılé"_qs), u"ILÉ"_qs, none, false, true},
+        {"UTF-8, a pair in other case", file(Utf8, u"x"_qs, QStringLiteral("a\U00010428b")),
+         QStringLiteral("A\U00010400B"), none, false, true},
+        {"UTF-8, a pair and no match", file(Utf8, u"x"_qs, QStringLiteral("a\U00010428b")),
+         QStringLiteral("A\U00010401B"), none, false, false},
+        {"UTF-8, half a pair ends the term", file(Utf8, u"x"_qs, QStringLiteral("a\U00010428b")),
+         QStringLiteral("A\U00010400").left(2), none, false, true},
+        {"UTF-8 after a mark", file(Utf8Marked, u"Ωmega"_qs, u"Łódź"_qs), u"ŁÓD"_qs, none, false, true},
+        {"UTF-8 after a mark, a mark inside the subject", file(Utf8Marked, u"\uFEFFΩmega"_qs, u"x"_qs),
+         u"omega"_qs, u"ωMEGA"_qs, false, true},
+        {"Windows-1252, accents in other case", file(Windows1252, u"Müller"_qs, u"naïve"_qs), u"MÜLLER"_qs,
+         none, false, true},
+        {"Windows-1252, at the body's end", file(Windows1252, u"x"_qs, u"déjà vu ÿ"_qs), u"Ÿ"_qs, none, false,
+         true},
+        {"Windows-1252, € and curly quotes", file(Windows1252, u"x"_qs, u"12 € “dit”"_qs), u"€ “DIT"_qs, none,
+         false, true},
+        {"Windows-1252 bytes that are UTF-8 read as UTF-8", file(Windows1252, u"x"_qs, u"kÄ±wi"_qs),
+         u"KIWI"_qs, none, false, true},
+        {"Windows-1252, bytes of a dotless i in UTF-8", file(Windows1252, u"x"_qs, u"kÄ±wi é"_qs), u"KIWI"_qs,
+         none, false, false},
+        {"Windows-1252, bytes that look like UTF-8", file(Windows1252, u"é"_qs, u"Ã© ö"_qs), u"é"_qs, none,
+         false, true},
+        {"accented term only", file(Windows1252, u"x"_qs, u"Öl"_qs), u"ö"_qs, none, false, true},
+        {"AND, both terms", file(Utf8, u"Café"_qs, u"crème brûlée"_qs), u"CAFÉ"_qs, u"BRÛLÉE"_qs, true, true},
+        {"AND, one term missing", file(Utf8, u"Café"_qs, u"crème"_qs), u"café"_qs, u"thé"_qs, true, false},
+        {"OR, the second term only", file(Windows1252, u"Café"_qs, u"crème"_qs), u"thé"_qs, u"CRÈME"_qs,
+         false, true},
+        {"AND with an empty box is OR", file(Ascii, u"tea"_qs, u"x"_qs), u"tea"_qs, none, true, true},
+        {"two empty boxes find nothing", file(Ascii, u"tea"_qs, u"x"_qs), none, none, false, false},
+    };
+    for (const Row& r : rows)
+        QTest::newRow(r.tag) << r.bytes << r.first << r.second << r.andChosen << r.listed;
+}
+
+void SearchRuleTest::plainFileCases()
+{
+    // The bytes of a record file, searched where they stand, give what reading the file
+    // and searching its fields gives; the subject shown is the one read.
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, andChosen);
+    QFETCH(bool, listed);
+    const SearchRule rule(first, second, andChosen);
+    QByteArray scratch;
+    const StoredRecord read = parseRecordFile(bytes, QStringLiteral("00000000001.ACC"));
+    QCOMPARE(rule.matches(read.subject, read.body, scratch), listed);
+    QString subject;
+    const std::optional<bool> answer = rule.matchesPlainFile(bytes, subject, scratch);
+    QVERIFY(answer.has_value());
+    QCOMPARE(*answer, listed);
+    if (listed)
+        QCOMPARE(subject, read.subject);
+}
+
+void SearchRuleTest::utf8CheckAgreesWithReader()
+{
+    // The quick check of UTF-8 takes exactly what the reader takes for UTF-8: bytes from
+    // every class of lead and continuation byte, at every place of a sixteen-byte block.
+    static const QByteArray classes(
+        "a\x7F\x80\x8F\x90\x9F\xA0\xBF\xC0\xC1\xC2\xC3\xDF\xE0\xE2\xEC\xED\xEE\xEF"
+        "\xF0\xF1\xF4\xF5\xF8\xFF");
+    static const QList<QByteArray> characters = {"\xC3\xA9",     "\xE2\x82\xAC", "\xF0\x9D\x94\xB8",
+                                                 "\xED\x9F\xBF", "\xEE\x80\x80", "\xF4\x8F\xBF\xBF",
+                                                 "\xEF\xBB\xBF"};
+    QRandomGenerator rng(16);
+    int valid = 0;
+    for (int i = 0; i < 50000; ++i) {
+        QByteArray bytes(int(rng.bounded(40)), 'x');
+        const int pieces = int(rng.bounded(6));
+        for (int k = 0; k < pieces; ++k) {
+            const int at = int(rng.bounded(int(bytes.size()) + 1));
+            if (rng.bounded(3) == 0)
+                bytes.insert(at, classes.at(int(rng.bounded(int(classes.size())))));
+            else
+                bytes.insert(at, characters.at(int(rng.bounded(int(characters.size())))));
+        }
+        const bool expected = QUtf8StringView(bytes).isValidUtf8();
+        valid += expected;
+        QVERIFY2(isValidUtf8(bytes.constData(), bytes.size()) == expected, bytes.toHex(' ').constData());
+    }
+    QVERIFY(valid > 10000 && valid < 40000); // both answers were tried
 }
 
 void SearchRuleTest::indexAgreesWithRule()
