@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
-
 namespace quenlark {
 
 int TopicListModel::rowCount(const QModelIndex& parent) const
@@ -184,7 +183,8 @@ void TopicListBox::mouseReleaseEvent(QMouseEvent* event)
     QListView::mouseReleaseEvent(event);
     // A click on the entry that is already selected opens it again.
     const QModelIndex hit = indexAt(event->position().toPoint());
-    if (hit.isValid() && !m_changedSincePress && hit.row() == m_rowAtPress && event->button() == Qt::LeftButton)
+    if (hit.isValid() && !m_changedSincePress && hit.row() == m_rowAtPress &&
+        event->button() == Qt::LeftButton)
         Q_EMIT topicChosen();
 }
 

@@ -35,7 +35,10 @@ const QString kAttention = QStringLiteral("Attention!");
 class ResultList
 {
 public:
-    explicit ResultList(MainContext& m) : m_progress(m.ui.progressBar), m_list(m.ui.topicList), m_batch(m_list) {}
+    explicit ResultList(MainContext& m)
+        : m_progress(m.ui.progressBar), m_list(m.ui.topicList), m_batch(m_list)
+    {
+    }
     void visit(bool listed, const QString& storedSubject, const QString& fileName)
     {
         m_progress.step();

@@ -589,7 +589,8 @@ void RecordTable::appendTopicLine(int row, QString& text) const
             text.reserve(qMax(2 * text.capacity(), start + room + gap.size() + r.fileName.size()));
         text.resize(start + room);
         qsizetype base = 0;
-        text.resize(start + decodeFieldInto(r, p, base, reinterpret_cast<char16_t*>(text.data()) + start, true));
+        text.resize(start +
+                    decodeFieldInto(r, p, base, reinterpret_cast<char16_t*>(text.data()) + start, true));
     }
     text += gap;
     text += r.fileName;
@@ -675,9 +676,10 @@ bool RecordTable::followTopicOrder(const std::vector<int>& unchangedFrom, int ol
     }
     for (const int row : fresh) {
         const QString line = topicLine(row);
-        const auto at = std::upper_bound(order.begin(), order.end(), line, [this](const QString& entry, int other) {
-            return topicLessThan(entry, topicLine(other));
-        });
+        const auto at =
+            std::upper_bound(order.begin(), order.end(), line, [this](const QString& entry, int other) {
+                return topicLessThan(entry, topicLine(other));
+            });
         order.insert(at, row);
     }
     m_topicOrder = std::move(order);

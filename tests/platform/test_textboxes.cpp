@@ -156,9 +156,15 @@ void TestTextBoxes::topicListSortsWithoutRegardToCase()
 void TestTextBoxes::topicListEditsEndAsAFreshSort()
 {
     QRandomGenerator rng(1412);
-    const QStringList words{QStringLiteral("apple"),  QStringLiteral("Apple"),  QStringLiteral("\u00e9t\u00e9"),
-                            QStringLiteral("\u00c9T\u00c9"),  QStringLiteral("stra\u00dfe"), QStringLiteral("STRASSE"),
-                            QStringLiteral("\"quoted\""), QStringLiteral("z"), QStringLiteral("\U0001F600 smile"),
+    const QStringList words{QStringLiteral("apple"),
+                            QStringLiteral("Apple"),
+                            QStringLiteral("\u00e9t\u00e9"),
+                            QStringLiteral("\u00c9T\u00c9"),
+                            QStringLiteral("stra\u00dfe"),
+                            QStringLiteral("STRASSE"),
+                            QStringLiteral("\"quoted\""),
+                            QStringLiteral("z"),
+                            QStringLiteral("\U0001F600 smile"),
                             QStringLiteral("")};
     auto randomLine = [&] {
         return words[rng.bounded(int(words.size()))] + QString(101, u' ') + QStringLiteral("- Record : ") +

@@ -453,7 +453,8 @@ void TestStore::refreshEqualsAFullReadingAfterRandomChanges()
         const std::optional<QSet<QString>> named = watcher.takeChangedNames();
         const bool useNames = named && round % 3 != 2;
         namedRounds += useNames ? 1 : 0;
-        QVERIFY(refreshRecords(folder, table, removed, added, trustAll ? ahead : 0, useNames ? &*named : nullptr));
+        QVERIFY(refreshRecords(folder, table, removed, added, trustAll ? ahead : 0,
+                               useNames ? &*named : nullptr));
         for (const QString& line : removed) {
             QVERIFY2(topics[line] > 0, qPrintable(line));
             if (--topics[line] == 0)
@@ -491,9 +492,8 @@ void TestStore::refreshEqualsAFullReadingAfterRandomChanges()
             if (chosen[std::size_t(row)])
                 chosenLines.append(TopicLine(fresh.subject(row), fresh.fileName(row)));
         }
-        std::sort(chosenLines.begin(), chosenLines.end(), [&](const QString& a, const QString& b) {
-            return sorted.indexOf(a) < sorted.indexOf(b);
-        });
+        std::sort(chosenLines.begin(), chosenLines.end(),
+                  [&](const QString& a, const QString& b) { return sorted.indexOf(a) < sorted.indexOf(b); });
         QCOMPARE(table.topicLines(&chosen).toList(), chosenLines);
     }
     if (watcher.hasChangeNotification())

@@ -174,13 +174,14 @@ void FolderWatcherTest::changedNamesAreVouchedForOnlyWhenNothingWasLost()
     const std::optional<QSet<QString>> none = watcher.takeChangedNames();
     QVERIFY(none && none->isEmpty());
 
-    writeFile(path("05050505050.ACC"), "\"new\"\r\n\"b\"\r\n");                     // made
-    writeFile(path("01010101010.ACC"), "\"changed\"\r\n\"b\"\r\n");                 // written
-    QVERIFY(QFile::rename(path("02020202020.ACC"), path("02020202020.ACP")));         // renamed
-    QVERIFY(QFile::remove(path("03030303030.ACC")));                                   // removed
-    QFile touched(path("04040404040.ACC"));                                            // touched
+    writeFile(path("05050505050.ACC"), "\"new\"\r\n\"b\"\r\n");               // made
+    writeFile(path("01010101010.ACC"), "\"changed\"\r\n\"b\"\r\n");           // written
+    QVERIFY(QFile::rename(path("02020202020.ACC"), path("02020202020.ACP"))); // renamed
+    QVERIFY(QFile::remove(path("03030303030.ACC")));                          // removed
+    QFile touched(path("04040404040.ACC"));                                   // touched
     QVERIFY(touched.open(QIODevice::ReadWrite));
-    QVERIFY(touched.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5)), QFileDevice::FileModificationTime));
+    QVERIFY(
+        touched.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5)), QFileDevice::FileModificationTime));
     touched.close();
     writeFile(path("notes.txt"), "not a record");
     const std::optional<QSet<QString>> named = watcher.takeChangedNames();
@@ -201,7 +202,8 @@ void FolderWatcherTest::changedNamesAreVouchedForOnlyWhenNothingWasLost()
     QVERIFY(a.open(QIODevice::ReadWrite) && b.open(QIODevice::ReadWrite));
     for (int i = 0; i <= queued; ++i) {
         QFile& f = i % 2 ? a : b;
-        QVERIFY(f.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)).addSecs(i), QFileDevice::FileModificationTime));
+        QVERIFY(f.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)).addSecs(i),
+                              QFileDevice::FileModificationTime));
     }
     QVERIFY(!watcher.takeChangedNames());
     // Asked again, it vouches from that asking on.
