@@ -204,8 +204,10 @@ FileStamp fileStampOf(const QString& path, qint64 nowMs)
 
 namespace {
 
-// A file known to be unchanged since it was read, and the stamp it had then.
-using KnownStamp = std::function<bool(const QString& name, FileStamp& stamp)>;
+// A file known to be unchanged since it was read, by its name as the folder gives it:
+// true, with its name and the stamp it had then, for such a file; false for any other
+// (it is then listed and looked at as usual).
+using KnownStamp = std::function<bool(const char* raw, QString& name, FileStamp& stamp)>;
 
 // The files of 'folder' as listFiles lists them, each with its stamp, in one pass over
 // the folder. It answers only for a folder whose entries all say what they are and are
@@ -235,15 +237,18 @@ bool listWithStamps(const QString& folder, const FilePattern& pattern, const Fol
             answered = false;
             break;
         }
+        FileStamp stamp;
+        if (known) {
+            QString name;
+            if (known(raw, name, stamp)) {
+                names.append(name);
+                found.push_back(stamp);
+                continue;
+            }
+        }
         const QString name = QFile::decodeName(raw);
         if (!pattern.matches(name))
             continue;
-        FileStamp stamp;
-        if (known && known(name, stamp)) {
-            names.append(name);
-            found.push_back(stamp);
-            continue;
-        }
         struct stat st
         {
         };
@@ -528,49 +533,61 @@ bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& r
         const FolderStamps stamps(folder.path(), nowMs ? nowMs : QDateTime::currentMSecsSinceEpoch());
         QStringList names;
         std::vector<FileStamp> found;
-        // With the changed names known, a file not among them whose row's stamp was
-        // settled keeps that stamp unlooked-at (the listing goes in row order, mostly).
+        // The listing mostly goes in row order: each file's old row is looked for a few
+        // rows on from the last one found, and by name only after many misses (a file
+        // not found is read as a new one, which a full reading would do anyway).
+        QHash<QString, int> rowsByName;
+        int misses = 0;
+        auto oldRowOf = [&](const QString& name, int expected) {
+            for (int row = expected; row < oldCount && row < expected + 8; ++row) {
+                if (table.fileName(row) == name)
+                    return row;
+            }
+            if (++misses <= 64)
+                return -1;
+            if (rowsByName.isEmpty()) {
+                rowsByName.reserve(oldCount);
+                for (int row = 0; row < oldCount; ++row)
+                    rowsByName.insert(table.fileName(row), row);
+            }
+            return rowsByName.value(name, -1);
+        };
+        // With the changed names known, a file not among them keeps its row, unlooked-at
+        // ('vouched'): the watcher has named every change since before the row was read,
+        // so even a row whose stamp was too fresh to settle it holds what is on disk. The
+        // stamp itself stays as it was, for a refresh that has no names to go by.
         KnownStamp known;
         int nextRow = 0;
-        QHash<QString, int> rowsByName;
+        std::vector<char> vouched(std::size_t(oldCount), 0);
         if (changedNames) {
-            known = [&](const QString& name, FileStamp& stamp) {
-                if (changedNames->contains(name))
-                    return false;
-                int row = nextRow < oldCount && table.fileName(nextRow) == name ? nextRow : -1;
-                if (row < 0) {
-                    if (rowsByName.isEmpty()) {
-                        rowsByName.reserve(oldCount);
-                        for (int r = 0; r < oldCount; ++r)
-                            rowsByName.insert(table.fileName(r), r);
-                    }
-                    row = rowsByName.value(name, -1);
+            known = [&](const char* raw, QString& name, FileStamp& stamp) {
+                // Looked for only a few rows on from the last one found, by its bytes (a
+                // name of the program's making is ASCII): no name is decoded for it.
+                const qsizetype length = qsizetype(std::strlen(raw));
+                for (int row = nextRow; row < oldCount && row < nextRow + 8; ++row) {
+                    const QString& candidate = table.fileName(row);
+                    if (candidate.size() != length || candidate != QLatin1StringView(raw, length))
+                        continue;
+                    nextRow = row + 1;
+                    if (changedNames->contains(candidate))
+                        return false;
+                    // A file with a second name elsewhere can change under that name
+                    // unseen by a watch on this folder: its stamp is always looked at.
+                    const FileStamp& before = table.record(row).stamp;
+                    if (before.size < 0 || before.links > 1)
+                        return false;
+                    name = candidate;
+                    stamp = before;
+                    vouched[std::size_t(row)] = 1;
+                    return true;
                 }
-                // A file with a second name elsewhere can change under that name
-                // unseen by a watch on this folder: its stamp is always looked at.
-                if (row < 0 || !table.record(row).stamp.known || table.record(row).stamp.links > 1)
-                    return false;
-                nextRow = row + 1;
-                stamp = table.record(row).stamp;
-                return true;
+                return false;
             };
         }
         listRecordFiles(folder.path(), stamps, names, found, true, known);
         if (names.size() > RecordTable::Capacity)
             return false;
-        // Each listed file is matched with the row that held it: mostly the next row in
-        // order, else found by name.
-        QHash<QString, int> oldRows;
-        auto oldRowOf = [&](const QString& name, int expected) {
-            if (expected < oldCount && table.fileName(expected) == name)
-                return expected;
-            if (oldRows.isEmpty()) {
-                oldRows.reserve(oldCount);
-                for (int row = 0; row < oldCount; ++row)
-                    oldRows.insert(table.fileName(row), row);
-            }
-            return oldRows.value(name, -1);
-        };
+        // Each listed file is matched with the row that held it (see oldRowOf).
         std::vector<char> kept(std::size_t(oldCount), 0);
         std::vector<int> from; // for each new row: its old row, or -1 - index into 'fresh'
         from.reserve(std::size_t(names.size()));
@@ -583,7 +600,9 @@ bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& r
             if (old >= 0) {
                 expected = old + 1;
                 const FileStamp& before = table.record(old).stamp;
-                if (!kept[std::size_t(old)] && before.known && stamp.known && stamp == before) {
+                const bool same =
+                    vouched[std::size_t(old)] || (before.known && stamp.known && stamp == before);
+                if (!kept[std::size_t(old)] && same) {
                     kept[std::size_t(old)] = 1;
                     from.push_back(old);
                     continue;

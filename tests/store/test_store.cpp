@@ -25,6 +25,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace quenlark;
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void freshlyChangedFilesAreReadAgain();
     void refreshEqualsAFullReadingAfterRandomChanges();
     void refreshDeclinesWhatItCannotTrust();
+    void namedRefreshLooksAtFilesWithASecondName();
     void oneScanListingListsWhatListFilesLists();
     void refreshAndFullReadingAgreeOnFilesThatAreNoRecords_data();
     void refreshAndFullReadingAgreeOnFilesThatAreNoRecords();
@@ -498,6 +500,47 @@ void TestStore::refreshEqualsAFullReadingAfterRandomChanges()
     }
     if (watcher.hasChangeNotification())
         QVERIFY(namedRounds >= 30);
+}
+
+// A watch on the data folder does not see a record changed through a second name (a
+// hard link) in another folder: a refresh told the changed names still looks at it.
+void TestStore::namedRefreshLooksAtFilesWithASecondName()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("hard links and the native watch are tested on Linux");
+#else
+    QTemporaryDir dir, elsewhere;
+    const DataFolder folder(dir.path());
+    const QString record = folder.filePath(QStringLiteral("01010101010.ACC"));
+    const QString other = elsewhere.filePath(QStringLiteral("copy.ACC"));
+    writeWholeFile(record, "\"before\"\r\n\"body\"\r\n");
+    writeWholeFile(folder.filePath(QStringLiteral("02020202020.ACC")), "\"plain\"\r\n\"body\"\r\n");
+    if (::link(QFile::encodeName(record).constData(), QFile::encodeName(other).constData()) != 0)
+        QSKIP("the temporary folders are on different file systems");
+    FolderWatcher watcher;
+    watcher.watch(dir.path());
+    if (!watcher.hasChangeNotification())
+        QSKIP("this folder's file system gives no change notification");
+    watcher.takeChangedNames();
+    const qint64 ahead = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+    RecordTable table;
+    readAllRecords(folder, table, {}, ahead);
+    // Changed in place through the other name, same size.
+    QFile through(other);
+    QVERIFY(through.open(QIODevice::ReadWrite));
+    QVERIFY(through.write("\"AFTER!\"") == 8);
+    through.close();
+    const std::optional<QSet<QString>> named = watcher.takeChangedNames();
+    QVERIFY(named);
+    QVERIFY(named->isEmpty()); // the watch did not see it
+    QStringList removed, added;
+    QVERIFY(refreshRecords(folder, table, removed, added, ahead, &*named));
+    QStringList subjects;
+    for (int row = 0; row < table.count(); ++row)
+        subjects << table.subject(row);
+    subjects.sort();
+    QCOMPARE(subjects, (QStringList{QStringLiteral("AFTER!"), QStringLiteral("plain")}));
+#endif
 }
 
 void TestStore::refreshDeclinesWhatItCannotTrust()
