@@ -6,9 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <cstring>
@@ -271,6 +278,67 @@ void removeEntry(const QString& path)
     std::filesystem::remove(fsPath(path), ec);
     if (ec)
         throw failure(path, ec.value(), QString::fromLocal8Bit(ec.message().c_str()));
+}
+
+void removeEntries(const QStringList& paths)
+{
+    // The removals mostly wait for the device rather than use a core, so more of them
+    // are under way than there are cores; a short list is not worth the threads.
+    constexpr qsizetype kAtOnce = 16;
+    constexpr qsizetype kWorthThreads = 64;
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    std::condition_variable helperEnded;
+    std::optional<RunError> first;
+    qsizetype running = 0;
+    const auto removeSome = [&](bool paint) {
+        for (;;) {
+            if (failed.load(std::memory_order_relaxed))
+                return;
+            const qsizetype i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= paths.size())
+                return;
+            try {
+                removeEntry(paths[i]);
+            } catch (const RunError& error) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (!first)
+                    first = error;
+                failed = true;
+            }
+            if (paint)
+                keepAlive();
+        }
+    };
+    keepAlive();
+    std::vector<std::thread> helpers;
+    if (paths.size() >= kWorthThreads) {
+        running = kAtOnce - 1;
+        for (qsizetype i = 0; i < kAtOnce - 1; ++i) {
+            helpers.emplace_back([&] {
+                removeSome(false);
+                const std::lock_guard<std::mutex> lock(mutex);
+                --running;
+                helperEnded.notify_one();
+            });
+        }
+    }
+    removeSome(true);
+    // The window stays painted until the last removal has ended.
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (running > 0) {
+            helperEnded.wait_for(lock, std::chrono::milliseconds(20));
+            lock.unlock();
+            keepAlive();
+            lock.lock();
+        }
+    }
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (first)
+        throw *first;
 }
 
 bool entryExists(const QString& path)
