@@ -136,6 +136,8 @@ QUENLARK_BENCH(benchProtect, "protect: encrypt at exit and decrypt at start")
         QStringLiteral("the same, sixteen removals at once as encryption and restoring remove"));
     add(QStringLiteral("atomic_write_same_files_ms"), atomicMs,
         sizeNote + QStringLiteral(" atomically, a sync per file"));
-    add(QStringLiteral("encrypt_then_exit_ms"), encryptMs, QStringLiteral("%1 key derivation(s)").arg(encryptKeys));
-    add(QStringLiteral("decrypt_at_start_ms"), decryptMs, QStringLiteral("%1 key derivation(s)").arg(decryptKeys));
+    add(QStringLiteral("encrypt_then_exit_ms"), encryptMs,
+        QStringLiteral("%1 key derivation(s)").arg(encryptKeys));
+    add(QStringLiteral("decrypt_at_start_ms"), decryptMs,
+        QStringLiteral("%1 key derivation(s)").arg(decryptKeys));
 }

@@ -279,8 +279,8 @@ private Q_SLOTS:
         QCOMPARE(paintedElsewhere, 0);
         QVERIFY(painted > 0);
         QVERIFY(QFile::exists(target));
-        const QStringList left = QDir(folder()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
-                                                          QDir::NoDotAndDotDot);
+        const QStringList left =
+            QDir(folder()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
         if (stuck < 0) {
             QVERIFY2(error.isEmpty(), qPrintable(error));
             QCOMPARE(left, QStringList());
