@@ -347,7 +347,9 @@ bool entryExists(const QString& path)
     return std::filesystem::exists(std::filesystem::symlink_status(fsPath(path), ec));
 }
 
-void syncFolder(const QString& folder, const QStringList& written)
+namespace {
+
+void syncNow(const QString& folder, const QStringList& written)
 {
 #if defined(Q_OS_LINUX)
     Q_UNUSED(written);
@@ -372,6 +374,42 @@ void syncFolder(const QString& folder, const QStringList& written)
             throw RunError::fromFile(file, path, RunError::Access::Write);
     }
 #endif
+}
+
+} // namespace
+
+void syncFolder(const QString& folder, const QStringList& written)
+{
+    // A sync can take a second or more on a busy disk: it runs on a helper thread while
+    // this one keeps the window painted.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::optional<RunError> failed;
+    std::thread helper([&] {
+        std::optional<RunError> caught;
+        try {
+            syncNow(folder, written);
+        } catch (const RunError& error) {
+            caught = error;
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        failed = std::move(caught);
+        done = true;
+        ended.notify_one();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!done) {
+            lock.unlock();
+            keepAlive();
+            lock.lock();
+            ended.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    }
+    helper.join();
+    if (failed)
+        throw *failed;
 }
 
 } // namespace quenlark

@@ -58,7 +58,8 @@ bool entryExists(const QString& path);
 
 // Makes durable what was written in 'folder' so far, file contents and names: one
 // sync of the file system on Linux; elsewhere each of 'written' (paths in the folder)
-// and then the folder itself. Throws RunError.
+// and then the folder itself. The sync runs on a helper thread while this one keeps the
+// window painted. Throws RunError.
 void syncFolder(const QString& folder, const QStringList& written);
 
 } // namespace quenlark

@@ -296,6 +296,37 @@ private Q_SLOTS:
         }
     }
 
+    // A sync runs on a helper thread: the window is painted from this thread only, what
+    // was written is still there afterwards, and a sync that fails (its folder gone) is
+    // reported on this thread with the folder's path.
+    void syncPaintsHereAndReportsFailure()
+    {
+        put(QStringLiteral("s.ACC"), QByteArray(300000, 's'));
+        const std::thread::id self = std::this_thread::get_id();
+        int painted = 0, paintedElsewhere = 0;
+        setKeepAliveInterval(0);
+        setKeepAliveHook([&](bool) { ++(std::this_thread::get_id() == self ? painted : paintedElsewhere); });
+        QString error;
+        const QString gone = folder() + QStringLiteral("gone/");
+        {
+            const KeepAliveScope busy;
+            syncFolder(folder(), {folder() + QStringLiteral("s.ACC")});
+            try {
+                syncFolder(gone, {gone + QStringLiteral("s.ACC")});
+            } catch (const RunError& e) {
+                error = e.description();
+            }
+        }
+        setKeepAliveHook({});
+        setKeepAliveInterval(40);
+        QCOMPARE(paintedElsewhere, 0);
+        QVERIFY(painted > 0);
+        QCOMPARE(get(QStringLiteral("s.ACC")).size(), 300000);
+#ifndef Q_OS_WIN // there a folder is not synced itself, so a missing one goes unnoticed
+        QVERIFY2(error.contains(QDir::toNativeSeparators(gone).chopped(1)), qPrintable(error));
+#endif
+    }
+
     void staleScratchFileGoes()
     {
         put(kScratchFileName, "\"subject\"\r\n\"body\"\r\n\"password\"\r\n");
