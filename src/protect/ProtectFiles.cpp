@@ -313,16 +313,20 @@ void removeEntries(const QStringList& paths)
     };
     keepAlive();
     std::vector<std::thread> helpers;
-    if (paths.size() >= kWorthThreads) {
-        running = kAtOnce - 1;
-        for (qsizetype i = 0; i < kAtOnce - 1; ++i) {
+    helpers.reserve(size_t(kAtOnce));
+    for (qsizetype i = 1; i < kAtOnce && paths.size() >= kWorthThreads; ++i) {
+        try {
             helpers.emplace_back([&] {
                 removeSome(false);
                 const std::lock_guard<std::mutex> lock(mutex);
                 --running;
                 helperEnded.notify_one();
             });
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: fewer removals at once
         }
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++running;
     }
     removeSome(true);
     // The window stays painted until the last removal has ended.
@@ -386,18 +390,24 @@ void syncFolder(const QString& folder, const QStringList& written)
     std::condition_variable ended;
     bool done = false;
     std::optional<RunError> failed;
-    std::thread helper([&] {
-        std::optional<RunError> caught;
-        try {
-            syncNow(folder, written);
-        } catch (const RunError& error) {
-            caught = error;
-        }
-        const std::lock_guard<std::mutex> lock(mutex);
-        failed = std::move(caught);
-        done = true;
-        ended.notify_one();
-    });
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            std::optional<RunError> caught;
+            try {
+                syncNow(folder, written);
+            } catch (const RunError& error) {
+                caught = error;
+            }
+            const std::lock_guard<std::mutex> lock(mutex);
+            failed = std::move(caught);
+            done = true;
+            ended.notify_one();
+        });
+    } catch (const std::system_error&) {
+        syncNow(folder, written); // no thread to be had: the window waits
+        return;
+    }
     {
         std::unique_lock<std::mutex> lock(mutex);
         while (!done) {
