@@ -1,7 +1,9 @@
 // Encrypting the data folder at exit and restoring it at the next start, beside two
 // floors: writing the same files and making them durable with one sync at the end (what
 // any kill-safe encryption must at least do), and writing them one atomic file at a
-// time (a sync per file).
+// time (a sync per file). Beside them, what the floor leaves out but encryption and
+// restoring cannot: removing as many files whose blocks are on the disk, one at a time
+// and as the program does it, several at once.
 #include "Bench.h"
 #include "BenchApp.h"
 
@@ -55,22 +57,31 @@ QUENLARK_BENCH(benchProtect, "protect: encrypt at exit and decrypt at start")
 
     bench::BenchApp app(folder);
     const QString password = QStringLiteral("correct horse battery staple");
-    std::vector<double> durableMs, atomicMs, encryptMs, decryptMs;
+    std::vector<double> durableMs, removeOneMs, removeManyMs, atomicMs, encryptMs, decryptMs;
     int encryptKeys = 0, decryptKeys = 0;
+    QStringList written;
+    for (const QString& name : names)
+        written << durable + name;
+    const auto writeDurable = [&] {
+        for (size_t i = 0; i < contents.size(); ++i) {
+            QFile file(written[qsizetype(i)]);
+            if (!file.open(QIODevice::WriteOnly) || file.write(contents[i]) != contents[i].size())
+                qFatal("could not write the floor's files");
+        }
+        syncFolder(durable, written);
+    };
     // No warm-up run: the disk's syncs, not the caches, set the pace here.
     for (int run = 0; run < env.runs; ++run) {
-        for (const QString& name : QDir(durable).entryList(QDir::Files))
-            QFile::remove(durable + name);
-        syncFolder(durable, {});
-        const double floor = timed([&] {
-            QStringList written;
-            for (size_t i = 0; i < contents.size(); ++i) {
-                QFile file(durable + names[int(i)]);
-                if (!file.open(QIODevice::WriteOnly) || file.write(contents[i]) != contents[i].size())
-                    qFatal("could not write the floor's files");
-                written << file.fileName();
-            }
-            syncFolder(durable, written);
+        const double floor = timed(writeDurable);
+        const double removeOne = timed([&] {
+            for (const QString& path : written)
+                removeEntry(path);
+            syncFolder(durable, {});
+        });
+        writeDurable();
+        const double removeMany = timed([&] {
+            removeEntries(written);
+            syncFolder(durable, {});
         });
         const double atomic = timed([&] {
             for (size_t i = 0; i < contents.size(); ++i)
@@ -94,6 +105,8 @@ QUENLARK_BENCH(benchProtect, "protect: encrypt at exit and decrypt at start")
         if (listFiles(folder, FilePattern::records()).size() != names.size() || anyEncryptedFile(folder))
             qFatal("decryption did not restore every record");
         durableMs.push_back(floor);
+        removeOneMs.push_back(removeOne);
+        removeManyMs.push_back(removeMany);
         atomicMs.push_back(atomic);
         encryptMs.push_back(encrypt);
         decryptMs.push_back(decrypt);
@@ -105,29 +118,26 @@ QUENLARK_BENCH(benchProtect, "protect: encrypt at exit and decrypt at start")
 
     const QString sizeNote =
         QStringLiteral("%1 MB in %2 files").arg(double(bytes) / 1e6, 0, 'f', 1).arg(names.size());
-    const double floorMs = env.add(median(QStringLiteral("durable_write_one_sync_ms"), durableMs,
-                                          sizeNote + QStringLiteral(", one sync at the end")))
-                               .medianMs;
-    bench::Figure& atomicFigure = env.add(median(QStringLiteral("atomic_write_same_files_ms"), atomicMs, {}));
+    const QString floorName = QStringLiteral("durable_write_one_sync_ms");
+    env.add(median(floorName, durableMs, sizeNote + QStringLiteral(", one sync at the end")));
     // The disk is shared and its pace swings between runs; the ratio within each run,
     // where all ran back to back, says more than the ratio of the medians.
-    const auto pairedRatio = [&](const std::vector<double>& ms) {
+    const auto add = [&](const QString& name, const std::vector<double>& ms, const QString& note) {
         std::vector<double> ratios;
         for (size_t i = 0; i < ms.size(); ++i)
             ratios.push_back(ms[i] / durableMs[i]);
         std::sort(ratios.begin(), ratios.end());
-        return ratios[ratios.size() / 2];
+        env.add(median(name, ms, note));
+        env.ratios.insert(name, bench::Ratio{ratios[ratios.size() / 2], floorName});
     };
-    atomicFigure.note = QStringLiteral("%1 atomically, a sync per file; %2x the durable floor (paired)")
-                            .arg(sizeNote)
-                            .arg(pairedRatio(atomicMs), 0, 'f', 2);
-    const auto ratioNote = [&](bench::Figure& f, const std::vector<double>& ms, int keys) {
-        f.note = QStringLiteral(
-                     "%1x the durable floor (median of paired ratios; %2x by medians), %3 key derivation(s)")
-                     .arg(pairedRatio(ms), 0, 'f', 2)
-                     .arg(f.medianMs / floorMs, 0, 'f', 2)
-                     .arg(keys);
-    };
-    ratioNote(env.add(median(QStringLiteral("encrypt_then_exit_ms"), encryptMs, {})), encryptMs, encryptKeys);
-    ratioNote(env.add(median(QStringLiteral("decrypt_at_start_ms"), decryptMs, {})), decryptMs, decryptKeys);
+    add(QStringLiteral("remove_same_files_one_by_one_ms"), removeOneMs,
+        QStringLiteral("the floor's files, on the disk, removed one at a time, one sync"));
+    add(QStringLiteral("remove_same_files_at_once_ms"), removeManyMs,
+        QStringLiteral("the same, sixteen removals at once as encryption and restoring remove"));
+    add(QStringLiteral("atomic_write_same_files_ms"), atomicMs,
+        sizeNote + QStringLiteral(" atomically, a sync per file"));
+    add(QStringLiteral("encrypt_then_exit_ms"), encryptMs,
+        QStringLiteral("%1 key derivation(s)").arg(encryptKeys));
+    add(QStringLiteral("decrypt_at_start_ms"), decryptMs,
+        QStringLiteral("%1 key derivation(s)").arg(decryptKeys));
 }

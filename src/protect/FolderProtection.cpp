@@ -298,8 +298,7 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
         }
         syncFolder(folder, wiped);
         // 4. The wiped files go.
-        for (const QString& path : wiped)
-            removeEntry(path);
+        removeEntries(wiped);
         syncFolder(folder, {});
     } catch (const RunError&) {
         undoSealing(run);
@@ -366,8 +365,7 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
         syncFolder(folder, {});
         // 3. The encrypted files of restored records go. Should that not reach the disk,
         //    the next start finds each beside its identical plain file and removes it.
-        for (const QString& path : restored)
-            removeEntry(path);
+        removeEntries(restored);
     } catch (const RunError&) {
         for (const Opening& o : run) {
             if (!o.named)
@@ -413,8 +411,7 @@ void finishInterruptedWork(const QString& folder)
     if (wiped.isEmpty())
         return;
     syncFolder(folder, wiped);
-    for (const QString& path : wiped)
-        removeEntry(path);
+    removeEntries(wiped);
 }
 
 bool removeStaleScratchFile(const QString& folder)

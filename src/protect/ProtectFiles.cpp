@@ -6,9 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <cstring>
@@ -273,13 +280,80 @@ void removeEntry(const QString& path)
         throw failure(path, ec.value(), QString::fromLocal8Bit(ec.message().c_str()));
 }
 
+void removeEntries(const QStringList& paths)
+{
+    // The removals mostly wait for the device rather than use a core, so more of them
+    // are under way than there are cores; a short list is not worth the threads.
+    constexpr qsizetype kAtOnce = 16;
+    constexpr qsizetype kWorthThreads = 64;
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    std::condition_variable helperEnded;
+    std::optional<RunError> first;
+    qsizetype running = 0;
+    const auto removeSome = [&](bool paint) {
+        for (;;) {
+            if (failed.load(std::memory_order_relaxed))
+                return;
+            const qsizetype i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= paths.size())
+                return;
+            try {
+                removeEntry(paths[i]);
+            } catch (const RunError& error) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (!first)
+                    first = error;
+                failed = true;
+            }
+            if (paint)
+                keepAlive();
+        }
+    };
+    keepAlive();
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(kAtOnce));
+    for (qsizetype i = 1; i < kAtOnce && paths.size() >= kWorthThreads; ++i) {
+        try {
+            helpers.emplace_back([&] {
+                removeSome(false);
+                const std::lock_guard<std::mutex> lock(mutex);
+                --running;
+                helperEnded.notify_one();
+            });
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: fewer removals at once
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++running;
+    }
+    removeSome(true);
+    // The window stays painted until the last removal has ended.
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (running > 0) {
+            helperEnded.wait_for(lock, std::chrono::milliseconds(20));
+            lock.unlock();
+            keepAlive();
+            lock.lock();
+        }
+    }
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (first)
+        throw *first;
+}
+
 bool entryExists(const QString& path)
 {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(fsPath(path), ec));
 }
 
-void syncFolder(const QString& folder, const QStringList& written)
+namespace {
+
+void syncNow(const QString& folder, const QStringList& written)
 {
 #if defined(Q_OS_LINUX)
     Q_UNUSED(written);
@@ -304,6 +378,48 @@ void syncFolder(const QString& folder, const QStringList& written)
             throw RunError::fromFile(file, path, RunError::Access::Write);
     }
 #endif
+}
+
+} // namespace
+
+void syncFolder(const QString& folder, const QStringList& written)
+{
+    // A sync can take a second or more on a busy disk: it runs on a helper thread while
+    // this one keeps the window painted.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::optional<RunError> failed;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            std::optional<RunError> caught;
+            try {
+                syncNow(folder, written);
+            } catch (const RunError& error) {
+                caught = error;
+            }
+            const std::lock_guard<std::mutex> lock(mutex);
+            failed = std::move(caught);
+            done = true;
+            ended.notify_one();
+        });
+    } catch (const std::system_error&) {
+        syncNow(folder, written); // no thread to be had: the window waits
+        return;
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!done) {
+            lock.unlock();
+            keepAlive();
+            lock.lock();
+            ended.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    }
+    helper.join();
+    if (failed)
+        throw *failed;
 }
 
 } // namespace quenlark

@@ -46,12 +46,20 @@ void renameEntry(const QString& from, const QString& to);
 // Throws RunError when it cannot go.
 void removeEntry(const QString& path);
 
+// Removes every entry of 'paths' as removeEntry does. Freeing a file's blocks can make
+// the removal wait for the device (a file system mounted with "discard" trims each
+// file's blocks before the call returns), so several removals are under way at once
+// while this thread keeps the window painted. Throws the first failure once every
+// removal has ended; an entry whose removal failed, or was not reached, is still there.
+void removeEntries(const QStringList& paths);
+
 // True when anything, a dangling link included, stands under 'path'.
 bool entryExists(const QString& path);
 
 // Makes durable what was written in 'folder' so far, file contents and names: one
 // sync of the file system on Linux; elsewhere each of 'written' (paths in the folder)
-// and then the folder itself. Throws RunError.
+// and then the folder itself. The sync runs on a helper thread while this one keeps the
+// window painted. Throws RunError.
 void syncFolder(const QString& folder, const QStringList& written);
 
 } // namespace quenlark

@@ -1,14 +1,18 @@
 // The cipher, the encrypted file format and the folder operations, without windows.
 #include "platform/FileAccess.h"
 #include "platform/FileListing.h"
+#include "platform/KeepAlive.h"
 #include "platform/RunError.h"
 #include "protect/FolderProtection.h"
+#include "protect/ProtectFiles.h"
 #include "protect/SealedRecord.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <thread>
 
 using namespace quenlark;
 
@@ -219,6 +223,108 @@ private Q_SLOTS:
         }
         QCOMPARE(names(), QStringList({"other.ACC", "other.EACC", "same.ACC"}));
         QCOMPARE(get(QStringLiteral("other.EACC")), older);
+    }
+
+    // Many entries removed at once (the wiped plain files, the encrypted files of restored
+    // records): every one goes, a link goes without its target, the window is painted from
+    // this thread only, and an entry that cannot go (a folder with something in it) is
+    // reported by its path, after all the others are gone.
+    void manyEntriesGo_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("stuck"); // index of the entry that cannot go, or -1
+        QTest::newRow("a few") << 5 << -1;
+        QTest::newRow("a few, one stuck") << 5 << 2;
+        QTest::newRow("many") << 700 << -1;
+        QTest::newRow("many, one stuck") << 700 << 350;
+        QTest::newRow("many, the last stuck") << 700 << 699;
+    }
+    void manyEntriesGo()
+    {
+        QFETCH(int, count);
+        QFETCH(int, stuck);
+        QTemporaryDir outside;
+        const QString target = outside.path() + QStringLiteral("/target.txt");
+        QFile t(target);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("kept");
+        t.close();
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("%1.ACC.qlkwipe").arg(i, 5, 10, QLatin1Char('0'));
+            if (i == stuck) {
+                QVERIFY(QDir().mkpath(folder() + name + QStringLiteral("/inside")));
+            } else if (i == 1) {
+                QVERIFY(QFile::link(target, folder() + name));
+            } else {
+                put(name, QByteArray(2000 + i, 'x'));
+            }
+            paths << folder() + name;
+        }
+        const std::thread::id self = std::this_thread::get_id();
+        int painted = 0, paintedElsewhere = 0;
+        setKeepAliveInterval(0);
+        setKeepAliveHook([&](bool) { ++(std::this_thread::get_id() == self ? painted : paintedElsewhere); });
+        QString error;
+        {
+            const KeepAliveScope busy;
+            try {
+                removeEntries(paths);
+            } catch (const RunError& e) {
+                error = e.description();
+            }
+        }
+        setKeepAliveHook({});
+        setKeepAliveInterval(40);
+        QCOMPARE(paintedElsewhere, 0);
+        QVERIFY(painted > 0);
+        QVERIFY(QFile::exists(target));
+        const QStringList left =
+            QDir(folder()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (stuck < 0) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(left, QStringList());
+        } else {
+            const QString name = QFileInfo(paths[stuck]).fileName();
+            QVERIFY2(error.contains(name), qPrintable(error));
+            // A removal that fails stops the others from starting, but never one halfway:
+            // what is left is the stuck entry and entries not reached.
+            QVERIFY(left.contains(name));
+            QVERIFY(QDir(folder() + name).removeRecursively());
+            removeEntries(paths); // what was not reached goes now, the missing ones are fine
+            QCOMPARE(names(), QStringList());
+        }
+    }
+
+    // A sync runs on a helper thread: the window is painted from this thread only, what
+    // was written is still there afterwards, and a sync that fails (its folder gone) is
+    // reported on this thread with the folder's path.
+    void syncPaintsHereAndReportsFailure()
+    {
+        put(QStringLiteral("s.ACC"), QByteArray(300000, 's'));
+        const std::thread::id self = std::this_thread::get_id();
+        int painted = 0, paintedElsewhere = 0;
+        setKeepAliveInterval(0);
+        setKeepAliveHook([&](bool) { ++(std::this_thread::get_id() == self ? painted : paintedElsewhere); });
+        QString error;
+        const QString gone = folder() + QStringLiteral("gone/");
+        {
+            const KeepAliveScope busy;
+            syncFolder(folder(), {folder() + QStringLiteral("s.ACC")});
+            try {
+                syncFolder(gone, {gone + QStringLiteral("s.ACC")});
+            } catch (const RunError& e) {
+                error = e.description();
+            }
+        }
+        setKeepAliveHook({});
+        setKeepAliveInterval(40);
+        QCOMPARE(paintedElsewhere, 0);
+        QVERIFY(painted > 0);
+        QCOMPARE(get(QStringLiteral("s.ACC")).size(), 300000);
+#ifndef Q_OS_WIN // there a folder is not synced itself, so a missing one goes unnoticed
+        QVERIFY2(error.contains(QDir::toNativeSeparators(gone).chopped(1)), qPrintable(error));
+#endif
     }
 
     void staleScratchFileGoes()
