@@ -600,25 +600,50 @@ const std::vector<int>& RecordTable::topicOrder() const
 {
     if (m_topicOrderGeneration == m_generation)
         return m_topicOrder;
-    std::vector<QString> keys(static_cast<std::size_t>(m_count));
-    std::vector<QString> lines(static_cast<std::size_t>(m_count));
+    // Each row's case-folded key, made once, all in one block of text; entries whose
+    // keys are equal (they differ in letter case only) are told apart by their text,
+    // made again for those few comparisons.
+    QString keys;
+    std::vector<TopicLines::Place> places(static_cast<std::size_t>(m_count));
     bool keyed = true;
-    for (int row = 0; row < m_count; ++row) {
-        lines[std::size_t(row)] = topicLine(row);
-        keyed = keyed && topicSortKey(lines[std::size_t(row)], keys[std::size_t(row)]);
+    QString line;
+    for (int row = 0; row < m_count && keyed; ++row) {
+        line.clear();
+        appendTopicLine(row, line);
+        const qsizetype start = keys.size();
+        if (keys.capacity() < start + line.size())
+            keys.reserve(qMax(2 * keys.capacity(), start + line.size()));
+        keys.resize(start + line.size());
+        keyed = topicSortKey(QStringView(line), reinterpret_cast<char16_t*>(keys.data()) + start);
+        places[std::size_t(row)] = {start, line.size()};
     }
     m_topicOrder.resize(std::size_t(m_count));
     for (int row = 0; row < m_count; ++row)
         m_topicOrder[std::size_t(row)] = row;
-    std::sort(m_topicOrder.begin(), m_topicOrder.end(), [&](int a, int b) {
-        const QString& la = lines[std::size_t(a)];
-        const QString& lb = lines[std::size_t(b)];
-        if (!keyed)
-            return topicLessThan(la, lb);
-        const QString& ka = keys[std::size_t(a)];
-        const QString& kb = keys[std::size_t(b)];
-        return ka != kb ? ka < kb : la < lb;
-    });
+    if (keyed) {
+        std::sort(m_topicOrder.begin(), m_topicOrder.end(), [&](int a, int b) {
+            const TopicLines::Place& pa = places[std::size_t(a)];
+            const TopicLines::Place& pb = places[std::size_t(b)];
+            const QStringView ka = QStringView(keys).mid(pa.start, pa.length);
+            const QStringView kb = QStringView(keys).mid(pb.start, pb.length);
+            if (ka != kb)
+                return ka.compare(kb, Qt::CaseSensitive) < 0;
+            return topicLine(a) < topicLine(b);
+        });
+    } else {
+        // A text with a surrogate folds with its neighbour: compared as texts.
+        keys.clear();
+        TopicLines lines;
+        QString& text = lines.text();
+        for (int row = 0; row < m_count; ++row) {
+            const qsizetype start = text.size();
+            appendTopicLine(row, text);
+            places[std::size_t(row)] = {start, text.size() - start};
+        }
+        lines.setPlaces(std::move(places));
+        std::sort(m_topicOrder.begin(), m_topicOrder.end(),
+                  [&](int a, int b) { return topicLessThan(lines.at(a), lines.at(b)); });
+    }
     m_topicOrderGeneration = m_generation;
     return m_topicOrder;
 }

@@ -38,16 +38,20 @@ bool topicLessThan(QStringView a, QStringView b)
 bool topicSortKey(const QString& line, QString& key)
 {
     key.resize(line.size());
-    const auto* in = reinterpret_cast<const char16_t*>(line.utf16());
-    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    return topicSortKey(QStringView(line), reinterpret_cast<char16_t*>(key.data()));
+}
+
+bool topicSortKey(QStringView line, char16_t* key)
+{
+    const char16_t* in = line.utf16();
     for (qsizetype i = 0; i < line.size(); ++i) {
         const char16_t c = in[i];
         if (c < 0x80) {
-            out[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+            key[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
         } else {
             if (QChar::isSurrogate(c))
                 return false;
-            out[i] = QChar::toCaseFolded(c);
+            key[i] = QChar::toCaseFolded(c);
         }
     }
     return true;

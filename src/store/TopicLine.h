@@ -27,6 +27,8 @@ bool topicLessThan(QStringView a, QStringView b);
 // on its own. False for a text holding a surrogate, whose folding depends on its
 // neighbour (such a text is compared with topicLessThan itself).
 bool topicSortKey(const QString& line, QString& key);
+// The same written to 'key', which has room for line.size() units.
+bool topicSortKey(QStringView line, char16_t* key);
 
 // Sorts entries into the order of topicLessThan (each entry's key made once).
 void sortTopicLines(QStringList& lines);

@@ -52,6 +52,8 @@ private Q_SLOTS:
     void refreshEqualsAFullReadingAfterRandomChanges();
     void refreshDeclinesWhatItCannotTrust();
     void namedRefreshLooksAtFilesWithASecondName();
+    void topicOrderIsTheListOrder_data();
+    void topicOrderIsTheListOrder();
     void oneScanListingListsWhatListFilesLists();
     void refreshAndFullReadingAgreeOnFilesThatAreNoRecords_data();
     void refreshAndFullReadingAgreeOnFilesThatAreNoRecords();
@@ -541,6 +543,46 @@ void TestStore::namedRefreshLooksAtFilesWithASecondName()
     subjects.sort();
     QCOMPARE(subjects, (QStringList{QStringLiteral("AFTER!"), QStringLiteral("plain")}));
 #endif
+}
+
+// The order the table gives its rows is the list's order: entries that differ in letter
+// case only, names that differ in case only, and texts with surrogate pairs (which are
+// compared as texts, not by a key made unit by unit).
+void TestStore::topicOrderIsTheListOrder_data()
+{
+    QTest::addColumn<QStringList>("subjects");
+    QTest::addColumn<QStringList>("names");
+    const QStringList names{QStringLiteral("01010101010.ACC"), QStringLiteral("01010101010.acc"),
+                            QStringLiteral("02020202020.ACC"), QStringLiteral("02020202020.ACP")};
+    QTest::newRow("case only") << QStringList{QStringLiteral("apple"), QStringLiteral("Apple"),
+                                              QStringLiteral("APPLE"), QStringLiteral("apple")}
+                               << names;
+    QTest::newRow("accents and quotes")
+        << QStringList{QStringLiteral("\u00e9t\u00e9"), QStringLiteral("\u00c9T\u00c9"),
+                       QStringLiteral("~q~"), QStringLiteral("Stra\u00dfe")}
+        << names;
+    QTest::newRow("surrogate pairs") << QStringList{QStringLiteral("\U0001F600 smile"),
+                                                    QStringLiteral("\U00010428 deseret"),
+                                                    QStringLiteral("\U00010400 DESERET"),
+                                                    QStringLiteral("plain")}
+                                     << names;
+}
+
+void TestStore::topicOrderIsTheListOrder()
+{
+    QFETCH(QStringList, subjects);
+    QFETCH(QStringList, names);
+    RecordTable table;
+    QStringList expected;
+    for (qsizetype i = 0; i < subjects.size(); ++i) {
+        table.setRow(int(i), names[i], subjects[i], QStringLiteral("body"));
+        expected.append(TopicLine(subjects[i], names[i]));
+    }
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    QCOMPARE(table.topicLines().toList(), expected);
 }
 
 void TestStore::refreshDeclinesWhatItCannotTrust()
