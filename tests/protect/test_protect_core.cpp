@@ -16,6 +16,32 @@
 
 using namespace quenlark;
 
+namespace {
+
+// While it lives, every repaint the long work asks for is counted: on this thread, and
+// on any other (which must never paint).
+struct PaintCounter
+{
+    PaintCounter()
+    {
+        setKeepAliveInterval(0);
+        setKeepAliveHook([this](bool) { ++(std::this_thread::get_id() == self ? here : elsewhere); });
+    }
+    ~PaintCounter()
+    {
+        setKeepAliveHook({});
+        setKeepAliveInterval(40);
+    }
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+
+    const std::thread::id self = std::this_thread::get_id();
+    int here = 0;
+    int elsewhere = 0;
+};
+
+} // namespace
+
 class TestProtectCore : public QObject
 {
     Q_OBJECT
@@ -261,23 +287,20 @@ private Q_SLOTS:
             }
             paths << folder() + name;
         }
-        const std::thread::id self = std::this_thread::get_id();
-        int painted = 0, paintedElsewhere = 0;
-        setKeepAliveInterval(0);
-        setKeepAliveHook([&](bool) { ++(std::this_thread::get_id() == self ? painted : paintedElsewhere); });
         QString error;
         {
-            const KeepAliveScope busy;
-            try {
-                removeEntries(paths);
-            } catch (const RunError& e) {
-                error = e.description();
+            const PaintCounter paints;
+            {
+                const KeepAliveScope busy;
+                try {
+                    removeEntries(paths);
+                } catch (const RunError& e) {
+                    error = e.description();
+                }
             }
+            QCOMPARE(paints.elsewhere, 0);
+            QVERIFY(paints.here > 0);
         }
-        setKeepAliveHook({});
-        setKeepAliveInterval(40);
-        QCOMPARE(paintedElsewhere, 0);
-        QVERIFY(painted > 0);
         QVERIFY(QFile::exists(target));
         const QStringList left =
             QDir(folder()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -302,25 +325,22 @@ private Q_SLOTS:
     void syncPaintsHereAndReportsFailure()
     {
         put(QStringLiteral("s.ACC"), QByteArray(300000, 's'));
-        const std::thread::id self = std::this_thread::get_id();
-        int painted = 0, paintedElsewhere = 0;
-        setKeepAliveInterval(0);
-        setKeepAliveHook([&](bool) { ++(std::this_thread::get_id() == self ? painted : paintedElsewhere); });
         QString error;
         const QString gone = folder() + QStringLiteral("gone/");
         {
-            const KeepAliveScope busy;
-            syncFolder(folder(), {folder() + QStringLiteral("s.ACC")});
-            try {
-                syncFolder(gone, {gone + QStringLiteral("s.ACC")});
-            } catch (const RunError& e) {
-                error = e.description();
+            const PaintCounter paints;
+            {
+                const KeepAliveScope busy;
+                syncFolder(folder(), {folder() + QStringLiteral("s.ACC")});
+                try {
+                    syncFolder(gone, {gone + QStringLiteral("s.ACC")});
+                } catch (const RunError& e) {
+                    error = e.description();
+                }
             }
+            QCOMPARE(paints.elsewhere, 0);
+            QVERIFY(paints.here > 0);
         }
-        setKeepAliveHook({});
-        setKeepAliveInterval(40);
-        QCOMPARE(paintedElsewhere, 0);
-        QVERIFY(painted > 0);
         QCOMPARE(get(QStringLiteral("s.ACC")).size(), 300000);
 #ifndef Q_OS_WIN // there a folder is not synced itself, so a missing one goes unnoticed
         QVERIFY2(error.contains(QDir::toNativeSeparators(gone).chopped(1)), qPrintable(error));
