@@ -12,6 +12,7 @@
 #include "platform/TextBoxes.h"
 #include "platform/TopicListBox.h"
 #include "protect/ProtectCommands.h"
+#include "store/FolderFollower.h"
 #include "store/RecordLoader.h"
 #include "store/RecordTable.h"
 #include "store/StoreCommands.h"
@@ -84,6 +85,7 @@ void runStartup(MainContext& m)
         }
         splash->setCursor(Qt::WaitCursor);
         form->setCursor(Qt::WaitCursor);
+        startNamingChanges(m);
         readFolderAndList(m);
         splash->unsetCursor();
         splash.reset();

@@ -188,6 +188,14 @@ void noteFolderReading(MainContext& m)
     }
 }
 
+void startNamingChanges(MainContext& m)
+{
+    if (FolderFollower* f = folderFollowerOf(m)) {
+        f->watchDataFolder();
+        f->watcher().takeChangedNames();
+    }
+}
+
 std::optional<QSet<QString>> changedRecordNames(MainContext& m)
 {
     FolderFollower* f = folderFollowerOf(m);

@@ -81,6 +81,10 @@ FolderFollower* folderFollowerOf(const MainContext& m);
 // The record files changed since the last call, as the folder watcher vouches for them
 // (see FolderWatcher::takeChangedNames); nothing when it cannot, or without a watcher.
 std::optional<QSet<QString>> changedRecordNames(MainContext& m);
+// Called by the start-up just before it reads the folder: the watch begins then, so
+// that every change from there on is named (see changedRecordNames) and the first save
+// already looks only at those.
+void startNamingChanges(MainContext& m);
 // Called by ReloadRecords before it reads: changes seen so far are the program's own
 // (or are read now anyway), and the topic list will show every topic.
 void noteFolderReading(MainContext& m);

@@ -144,6 +144,7 @@ private Q_SLOTS:
     void syncLeftoversNeverBreakStartOrSearch();
     void activationRereadsWhereChangesAreNotReported();
     void folderGoneMeanwhileKeepsTheTable();
+    void changesAreNamedFromTheStartOn();
 };
 
 void FollowFolderTest::outsideChangeReachesTableAndList_data()
@@ -524,4 +525,21 @@ void FollowFolderTest::folderGoneMeanwhileKeepsTheTable()
 }
 
 QTEST_MAIN(FollowFolderTest)
+
+// The watch begins before the start-up reads the folder, so that the first save already
+// goes by the names of the changed files: a change made by another program right after
+// the start is among them, and so is the program's own save.
+void FollowFolderTest::changesAreNamedFromTheStartOn()
+{
+    MainWindowFixture f;
+    startWith(f, kRecords);
+    FolderWatcher& watcher = followerOf(f).watcher();
+    if (!watcher.hasChangeNotification())
+        QSKIP("this folder's file system gives no change notification");
+    f.writeRecord(kD, QStringLiteral("Elder"), QStringLiteral("berry"));
+    const std::optional<QSet<QString>> named = watcher.takeChangedNames();
+    QVERIFY(named);
+    QVERIFY(named->contains(kD));
+}
+
 #include "test_followfolder.moc"
