@@ -1,6 +1,7 @@
 #include "protect/ProtectFiles.h"
 
 #include "platform/KeepAlive.h"
+#include "platform/Workers.h"
 #include "platform/RunError.h"
 
 #include <QDir>
@@ -289,9 +290,7 @@ void removeEntries(const QStringList& paths)
     std::atomic<qsizetype> next{0};
     std::atomic<bool> failed{false};
     std::mutex mutex;
-    std::condition_variable helperEnded;
     std::optional<RunError> first;
-    qsizetype running = 0;
     const auto removeSome = [&](bool paint) {
         for (;;) {
             if (failed.load(std::memory_order_relaxed))
@@ -312,35 +311,8 @@ void removeEntries(const QStringList& paths)
         }
     };
     keepAlive();
-    std::vector<std::thread> helpers;
-    helpers.reserve(size_t(kAtOnce));
-    for (qsizetype i = 1; i < kAtOnce && paths.size() >= kWorthThreads; ++i) {
-        try {
-            helpers.emplace_back([&] {
-                removeSome(false);
-                const std::lock_guard<std::mutex> lock(mutex);
-                --running;
-                helperEnded.notify_one();
-            });
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: fewer removals at once
-        }
-        const std::lock_guard<std::mutex> lock(mutex);
-        ++running;
-    }
-    removeSome(true);
     // The window stays painted until the last removal has ended.
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (running > 0) {
-            helperEnded.wait_for(lock, std::chrono::milliseconds(20));
-            lock.unlock();
-            keepAlive();
-            lock.lock();
-        }
-    }
-    for (std::thread& helper : helpers)
-        helper.join();
+    runOnThreads(paths.size() >= kWorthThreads ? int(kAtOnce) : 1, removeSome, [] { keepAlive(); });
     if (first)
         throw *first;
 }

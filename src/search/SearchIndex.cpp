@@ -1,9 +1,10 @@
 #include "search/SearchIndex.h"
 
+#include "platform/Workers.h"
 #include "search/SearchRule.h"
 #include "store/RecordTable.h"
 
-#include <system_error>
+#include <atomic>
 #include <thread>
 
 namespace quenlark {
@@ -52,28 +53,22 @@ std::vector<char> SearchIndex::listedRows(const SearchRule& rule) const
     std::vector<char> listed(std::size_t(count), 0);
     if (!rule.first().findable() && !rule.second().findable())
         return listed;
-    // A large table is scanned in two halves of about equal text at once, each thread
-    // writing the flags of its own rows only.
+    // A large table is scanned on two threads at once, each taking the next rows in
+    // turn and writing the flags of those rows only.
     qsizetype total = 0;
     for (int row = 0; row < count; ++row)
         total += m_table->searchable(row).size();
-    if (total < kBytesWorthASecondThread || std::thread::hardware_concurrency() < 2) {
-        scanRows(*m_table, rule, 0, count, listed);
-        return listed;
-    }
-    int middle = 0;
-    for (qsizetype half = 0; middle < count && half < total / 2; ++middle)
-        half += m_table->searchable(middle).size();
-    std::thread second;
-    try {
-        second = std::thread([&] { scanRows(*m_table, rule, middle, count, listed); });
-    } catch (const std::system_error&) {
-        // No thread to be had: this one scans it all.
-        scanRows(*m_table, rule, 0, count, listed);
-        return listed;
-    }
-    scanRows(*m_table, rule, 0, middle, listed);
-    second.join();
+    const int threads = total < kBytesWorthASecondThread || std::thread::hardware_concurrency() < 2 ? 1 : 2;
+    constexpr int kRowsAtOnce = 512;
+    std::atomic<int> next{0};
+    runOnThreads(threads, [&](bool) {
+        for (;;) {
+            const int from = next.fetch_add(kRowsAtOnce);
+            if (from >= count)
+                return;
+            scanRows(*m_table, rule, from, qMin(from + kRowsAtOnce, count), listed);
+        }
+    });
     return listed;
 }
 

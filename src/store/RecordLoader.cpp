@@ -4,6 +4,7 @@
 #include "platform/FileAccess.h"
 #include "platform/FileListing.h"
 #include "platform/KeepAlive.h"
+#include "platform/Workers.h"
 #include "platform/RunError.h"
 #include "platform/Text8Bit.h"
 #include "search/FoldedText.h"
@@ -447,17 +448,7 @@ std::vector<QuietReading> readAhead(const FolderStamps& stamps, const QString& f
                 keepAlive();
         }
     };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work, false);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: the others read it all
-        }
-    }
-    work(true);
-    for (std::thread& helper : helpers)
-        helper.join();
+    runOnThreads(threads, work);
     return readings;
 }
 

@@ -80,6 +80,7 @@ private Q_SLOTS:
     void plainFileCases_data();
     void plainFileCases();
     void utf8CheckAgreesWithReader();
+    void indexAgreesWithRule_data();
     void indexAgreesWithRule();
     void indexFollowsTheTable();
     void findPosition_data();
@@ -335,23 +336,39 @@ void SearchRuleTest::utf8CheckAgreesWithReader()
     QVERIFY(valid > 10000 && valid < 40000); // both answers were tried
 }
 
+// A small table, and one of more than 4 MB of folded text, which is scanned on two
+// threads where the machine has two cores.
+void SearchRuleTest::indexAgreesWithRule_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<int>("rounds");
+    QTest::newRow("300 short records") << 300 << 0 << 200;
+    QTest::newRow("3000 records, 4.5 MB") << 3000 << 1500 << 12;
+}
+
 void SearchRuleTest::indexAgreesWithRule()
 {
+    QFETCH(int, rows);
+    QFETCH(int, padding);
+    QFETCH(int, rounds);
     QRandomGenerator rng(815);
     RecordTable table;
-    for (int row = 0; row < 300; ++row)
+    for (int row = 0; row < rows; ++row)
         table.setRow(row, QStringLiteral("%1.ACC").arg(row, 11, 10, QLatin1Char('0')), randomText(rng, 5),
-                     randomText(rng, 20));
+                     randomText(rng, 20) + QString(padding, u'.'));
     SearchIndex index;
     index.update(table);
-    QCOMPARE(index.rows(), 300);
-    for (int i = 0; i < 200; ++i) {
-        const int a = int(rng.bounded(300));
+    QCOMPARE(index.rows(), rows);
+    if (padding > 0)
+        QVERIFY(index.bytes() > 4 * 1024 * 1024);
+    for (int i = 0; i < rounds; ++i) {
+        const int a = int(rng.bounded(rows));
         const QString first = randomTerm(rng, table.subject(a), table.body(a));
         const QString second = rng.bounded(2) ? randomTerm(rng, table.body(a), table.subject(a)) : QString();
         const bool andChosen = rng.bounded(2);
         const std::vector<char> listed = index.listedRows(SearchRule(first, second, andChosen));
-        for (int row = 0; row < 300; ++row) {
+        for (int row = 0; row < rows; ++row) {
             QVERIFY2(bool(listed[std::size_t(row)]) ==
                          referenceListed(table.subject(row), table.body(row), first, second, andChosen),
                      qPrintable(QStringLiteral("row %1 terms [%2] [%3]").arg(row).arg(first, second)));
