@@ -59,16 +59,6 @@ TopicListBox::TopicListBox(QWidget* parent) : QListView(parent), m_model(this)
     });
 }
 
-bool TopicListBox::lessThan(const QString& a, const QString& b)
-{
-    return topicLessThan(a, b);
-}
-
-void TopicListBox::sortTopics(QStringList& lines)
-{
-    sortTopicLines(lines);
-}
-
 QRect TopicListBox::topicRect(int row) const
 {
     return visualRect(m_model.index(row));

@@ -73,10 +73,6 @@ public:
     // empty when there is none.
     QString currentTopic() const;
 
-    static bool lessThan(const QString& a, const QString& b);
-    // Sorts entries into the order of lessThan (each entry's folded key made once).
-    static void sortTopics(QStringList& lines);
-
 Q_SIGNALS:
     void topicChosen();
 

@@ -32,7 +32,8 @@ void verifyAsFreshReading(MainWindowFixture& f)
     RecordTable fresh;
     QStringList topics;
     readAllRecords(f.dataFolder, fresh, [&](const QString& line) { topics << line; });
-    std::sort(topics.begin(), topics.end(), &TopicListBox::lessThan);
+    std::sort(topics.begin(), topics.end(),
+              [](const QString& a, const QString& b) { return topicLessThan(a, b); });
     QCOMPARE(f.table.count(), fresh.count());
     for (int row = 0; row < fresh.count(); ++row) {
         QCOMPARE(f.table.fileName(row), fresh.fileName(row));
