@@ -1,6 +1,7 @@
 #include "platform/KeepAlive.h"
 
 #include <QElapsedTimer>
+#include <thread>
 
 namespace quenlark {
 
@@ -14,6 +15,7 @@ struct State
     int interval = 40;
     int depth = 0;
     bool running = false;
+    std::thread::id owner; // the thread that opened the outermost scope
 };
 
 State& state()
@@ -27,7 +29,8 @@ State& state()
 void keepAlive()
 {
     State& s = state();
-    if (s.depth == 0 || !s.hook || s.running)
+    // Only the thread with the windows paints them; a helper thread's call does nothing.
+    if (s.depth == 0 || s.owner != std::this_thread::get_id() || !s.hook || s.running)
         return;
     if (s.sinceRun.isValid() && s.sinceRun.elapsed() < s.interval)
         return;
@@ -54,6 +57,7 @@ KeepAliveScope::KeepAliveScope()
 {
     State& s = state();
     if (s.depth++ == 0) {
+        s.owner = std::this_thread::get_id();
         s.sinceRun.start();
         s.sinceWhole.invalidate();
     }

@@ -8,7 +8,8 @@ namespace quenlark {
 // one user-interface thread. It calls keepAlive() between its steps; while a busy scope
 // is open that runs the repaint hook at most every interval, so the windows and the
 // progress bar keep being drawn. The hook paints only: no user input, timer or other
-// event is handled meanwhile, so no command can start inside another.
+// event is handled meanwhile, so no command can start inside another. Called on a helper
+// thread, keepAlive() does nothing.
 void keepAlive();
 
 // The repaint hook (installed by the user interface; none in programs without windows).

@@ -1,13 +1,23 @@
 #include "protect/FolderProtection.h"
 
 #include "platform/FileListing.h"
+#include "platform/KeepAlive.h"
+#include "platform/Workers.h"
 #include "platform/RunError.h"
 #include "protect/ProtectFiles.h"
+#include "protect/ProtectJournal.h"
 #include "protect/SealedRecord.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <memory>
 #include <sodium.h>
 #include <vector>
@@ -16,10 +26,11 @@ namespace quenlark {
 
 namespace {
 
-// The names a file has while it is between two forms. None matches the record pattern
-// or the encrypted pattern, so a left-over is never listed as a record, and each says
-// which step it was in: a new encrypted file before it takes its name, a plain file
-// moved out of its name to be wiped, a restored file before it takes its name.
+// The names a file had while it was between two forms in runs of earlier builds, which
+// wrote each new form into a new file. None matches the record pattern or the encrypted
+// pattern, so a left-over is never listed as a record, and each says which step it was
+// in: a new encrypted file before it takes its name, a plain file moved out of its name
+// to be wiped, a restored file before it takes its name.
 const QString kSealingSuffix = QStringLiteral(".qlkseal");
 const QString kWipingSuffix = QStringLiteral(".qlkwipe");
 const QString kOpeningSuffix = QStringLiteral(".qlkopen");
@@ -55,16 +66,6 @@ RunError notAsWritten(const QString& path)
                         QDir::toNativeSeparators(path));
 }
 
-// A file written in the first pass and checked against its digest once on the disk.
-void checkWritten(const QString& path, const QByteArray& digest, qint64 maxBytes)
-{
-    FileRead back = readOwnFile(path, maxBytes, true);
-    const bool same = back.kind == FileKind::Own && digestOf(back.bytes) == digest;
-    wipeBytes(back.bytes);
-    if (!same)
-        throw notAsWritten(path);
-}
-
 // Forces one file's overwritten bytes to the disk (the scratch file, a single wipe);
 // otherwise the deletion that follows drops them from the cache and the old text stays
 // on the disk.
@@ -83,38 +84,164 @@ template <typename Step> void quietly(Step&& step)
     }
 }
 
+// Runs 'step(i)' for every i below 'count' on as many threads as there are cores (four
+// at most), the window kept painted. After a failure no further step begins, and the
+// first failure is thrown once every thread has stopped. Each step touches only what
+// belongs to its own i.
+template <typename Step> void forEachAtOnce(size_t count, Step&& step)
+{
+    constexpr size_t kWorthThreads = 64;
+    const int threads = count >= kWorthThreads ? int(qBound(1u, std::thread::hardware_concurrency(), 4u)) : 1;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    std::exception_ptr first;
+    runOnThreads(
+        threads,
+        [&](bool onThisThread) {
+            for (;;) {
+                if (failed.load(std::memory_order_relaxed))
+                    return;
+                const size_t i = next.fetch_add(1, std::memory_order_relaxed);
+                if (i >= count)
+                    return;
+                try {
+                    step(i);
+                } catch (...) {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    if (!first)
+                        first = std::current_exception();
+                    failed = true;
+                }
+                if (onThisThread)
+                    keepAlive();
+            }
+        },
+        [] { keepAlive(); });
+    if (first)
+        std::rethrow_exception(first);
+}
+
+// The bytes of a sealed file's header (magic, limits, salt and nonce): a file that
+// begins with a journal entry's header is that entry's encrypted text, whole or in part,
+// since the nonce is drawn afresh for every file.
+constexpr qsizetype kSealedHeaderBytes = 64;
+
+// Settles what a killed or failed run left in 'folder' through this computer's journal.
+// Each file of the journal is found by its inode under its old name or its new one,
+// whatever state the disk kept it in. Encrypting, such a record becomes its encrypted
+// file: with its encrypted text, under its encrypted name. Restoring, it goes back to
+// its encrypted file, which the restore that follows opens again. A plain file changed
+// since by another program (another file under the name, or bytes that are neither the
+// text read nor, in part, its encrypted text) is left as it is. Then the journal goes.
+// An unfinished journal goes at once: no file was touched after it.
+void settleJournal(const QString& folder)
+{
+    const QString path = journalPath(folder);
+    if (!entryExists(path))
+        return;
+    if (const std::optional<Journal> journal = readJournal(path)) {
+        JournalTexts texts(path);
+        QStringList written;
+        const bool encrypting = journal->kind == JournalKind::Encrypting;
+        for (const JournalEntry& entry : journal->entries) {
+            const QString sealedPath = folder + (encrypting ? encryptedName(entry.name) : entry.name);
+            const QString plainPath = folder + (encrypting ? entry.name : restoredName(entry.name));
+            const QByteArray sealed = texts.text(entry);
+            const auto ours = [&](const FileInPlace& file) {
+                return file.kind() == FileKind::Own && file.identity().inode == entry.identity.inode;
+            };
+            if (entryExists(sealedPath)) {
+                FileInPlace file(sealedPath);
+                if (!ours(file) || file.identity() == entry.identity ||
+                    file.read(sealed.size() + 1) == sealed)
+                    continue; // not this record's file, or as it should be
+                file.replaceWith(sealed);
+                written << sealedPath;
+                continue;
+            }
+            FileInPlace file(plainPath);
+            if (!ours(file))
+                continue; // gone, or another file under the name
+            if (encrypting && !(file.identity() == entry.identity) &&
+                file.read(kSealedHeaderBytes) != sealed.left(kSealedHeaderBytes))
+                continue; // changed since by another program: it keeps its newer text
+            file.replaceWith(sealed);
+            if (renameEntryUnlessTaken(plainPath, sealedPath))
+                written << sealedPath;
+        }
+        syncFolder(folder, written);
+    }
+    removeEntry(path);
+    syncFolder(folder, {});
+}
+
 // One record on its way to the encrypted form.
 struct Sealing
 {
     QString name;
     QByteArray plainDigest;
-    QString plainPath;
-    QString sealedPath;
-    QString tempPath;
-    QString wipePath;
-    QByteArray digest;
-    enum class Stage { Writing, Named, MovedOut, Dropped } stage = Stage::Writing;
+    JournalEntry entry;
+    // Overwriting: its plain file may hold a mix of both texts.
+    enum class Stage { Journaled, Overwriting, Overwritten, Named, Dropped } stage = Stage::Journaled;
 };
 
-// After a failure: every record whose plain file is still under its name goes back to
-// being only that (its new encrypted file, finished or not, goes); a record whose plain
-// file has moved out is encrypted, and its plain file is wiped now or at the next start.
-void undoSealing(std::vector<Sealing>& run)
+// After a failure: every record whose plain file holds its encrypted text, in whole or
+// in part, or has taken its encrypted name already, gets its plain text back under its
+// plain name, so that the records are as they were before the run. The file is first cut to the record's
+// length and then written from its end to its start: until the first bytes are written it still begins as its
+// encrypted text, which the journal finishes should the program be killed meanwhile.
+// Should some record not be put back, the journal stays, and the next start finishes
+// encrypting that record.
+void undoSealing(const QString& folder, std::vector<Sealing>& run, const RecordKey& key,
+                 const QByteArray& line)
 {
-    for (const Sealing& s : run) {
-        switch (s.stage) {
-        case Sealing::Stage::Writing:
-            quietly([&] { removeEntry(s.tempPath); });
-            break;
-        case Sealing::Stage::Named:
-            quietly([&] { removeEntry(s.sealedPath); });
-            break;
-        case Sealing::Stage::MovedOut:
-            quietly([&] { wipeAndDelete(s.wipePath, 105); });
-            break;
-        case Sealing::Stage::Dropped:
-            break;
+    bool all = true;
+    QStringList written;
+    try {
+        JournalTexts texts(journalPath(folder));
+        for (Sealing& s : run) {
+            if (s.stage == Sealing::Stage::Named) { // back under its plain name first
+                try {
+                    if (!entryExists(folder + s.name)) {
+                        renameEntry(folder + encryptedName(s.name), folder + s.name);
+                        s.stage = Sealing::Stage::Overwritten;
+                    }
+                } catch (const RunError&) {
+                    all = false;
+                }
+            }
+            if (s.stage != Sealing::Stage::Overwriting && s.stage != Sealing::Stage::Overwritten)
+                continue;
+            try {
+                std::optional<QByteArray> plain = key.open(texts.text(s.entry), s.name);
+                if (!plain)
+                    throw RunError(51,
+                                   QStringLiteral("Internal error: an encrypted record did not open again"));
+                const WipeOnExit wipePlain(*plain);
+                if (!plain->endsWith(line))
+                    throw RunError(51,
+                                   QStringLiteral("Internal error: an encrypted record did not open again"));
+                std::fill(plain->end() - line.size(), plain->end(), '\0');
+                plain->chop(line.size());
+                FileInPlace file(folder + s.name);
+                if (file.kind() != FileKind::Own || file.identity().inode != s.entry.identity.inode)
+                    throw RunError(RunError::PathFileAccessError,
+                                   QStringLiteral("Path/File access error: ") +
+                                       QDir::toNativeSeparators(folder + s.name));
+                file.replaceFromTheEnd(*plain);
+                written << folder + s.name;
+                s.stage = Sealing::Stage::Dropped;
+            } catch (const RunError&) {
+                all = false;
+            }
         }
+        syncFolder(folder, written);
+        if (all) {
+            removeEntry(journalPath(folder));
+            syncFolder(folder, {});
+        }
+    } catch (const RunError&) {
     }
 }
 
@@ -124,8 +251,10 @@ class KeyRing
 public:
     explicit KeyRing(const QString& password) : m_password(password) {}
     // Nothing when this start has already derived as many keys as it may.
+    // Safe to call from several threads at once.
     const RecordKey* keyFor(const KeyDerivation& how)
     {
+        const std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto& key : m_keys) {
             if (key->derivation() == how)
                 return key.get();
@@ -138,6 +267,7 @@ public:
 
 private:
     const QString& m_password;
+    std::mutex m_mutex;
     std::vector<std::unique_ptr<RecordKey>> m_keys;
 };
 
@@ -168,19 +298,54 @@ std::optional<QByteArray> openRecord(const QByteArray& sealed, KeyRing& keys, co
 // One record on its way back to the plain form.
 struct Opening
 {
-    QString sealedPath;
-    QString plainPath;
-    QString tempPath;
-    QByteArray digest;
-    bool named = false;
+    QString name;   // its encrypted file's
+    QString record; // its plain file's
+    JournalEntry entry;
+    // Overwriting: its encrypted file may hold a mix of both texts.
+    enum class Stage {
+        Journaled,
+        Overwriting,
+        Overwritten,
+        Named,
+        RolledBack,
+        Dropped
+    } stage = Stage::Journaled;
 };
 
-QStringList tempPaths(const std::vector<Sealing>& run)
+// After a failure: every encrypted file that holds its record's bytes, in whole or in
+// part, and has not taken the record's name gets its encrypted text back. Should that
+// fail, the journal stays and the next start does it.
+void undoOpening(const QString& folder, std::vector<Opening>& run)
 {
-    QStringList paths;
-    for (const Sealing& s : run)
-        paths << s.tempPath;
-    return paths;
+    bool all = true;
+    QStringList written;
+    try {
+        JournalTexts texts(journalPath(folder));
+        for (Opening& o : run) {
+            if (o.stage == Opening::Stage::Named || o.stage == Opening::Stage::RolledBack) {
+                written << folder + (o.stage == Opening::Stage::Named ? o.record : o.name);
+                continue;
+            }
+            if (o.stage != Opening::Stage::Overwriting && o.stage != Opening::Stage::Overwritten)
+                continue;
+            try {
+                FileInPlace file(folder + o.name);
+                if (file.kind() == FileKind::Own && file.identity().inode == o.entry.identity.inode) {
+                    file.replaceWith(texts.text(o.entry));
+                    written << folder + o.name;
+                }
+                o.stage = Opening::Stage::Dropped;
+            } catch (const RunError&) {
+                all = false;
+            }
+        }
+        syncFolder(folder, written);
+        if (all) {
+            removeEntry(journalPath(folder));
+            syncFolder(folder, {});
+        }
+    } catch (const RunError&) {
+    }
 }
 
 } // namespace
@@ -214,102 +379,197 @@ bool wipeAndDelete(const QString& path, int lineLength)
 EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password,
                                   const std::function<void()>& beforeEach)
 {
+    settleJournal(folder);
+    // The key is derived (the slow step) on a helper thread while the folder is listed.
+    std::optional<RecordKey> derived;
+    std::optional<RunError> notDerived;
+    const auto derive = [&] {
+        try {
+            derived.emplace(password, KeyDerivation::fresh());
+        } catch (const RunError& error) {
+            notDerived = error;
+        }
+    };
+    std::thread deriving;
+    try {
+        deriving = std::thread(derive);
+    } catch (const std::system_error&) {
+        derive(); // no thread to be had
+    }
+    const auto keyDerived = [&]() -> const RecordKey& {
+        if (deriving.joinable())
+            deriving.join();
+        if (notDerived)
+            throw *notDerived;
+        return *derived;
+    };
+    struct Joined
+    {
+        std::thread& thread;
+        ~Joined()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joined{deriving};
+
     const QStringList names = listFiles(folder, FilePattern::records());
+#ifdef Q_OS_LINUX
+    // One listing of the folder rather than a look-up per record; file names here are
+    // told apart by letter case, as the look-up would.
+    const QStringList present = entryNames(folder);
+    const QSet<QString> taken(present.begin(), present.end());
+    const auto isTaken = [&](const QString& name) { return taken.contains(name); };
+#else
+    const auto isTaken = [&](const QString& name) { return entryExists(folder + name); };
+#endif
     for (const QString& name : names) {
-        const QString target = folder + encryptedName(name);
-        if (entryExists(target))
+        if (isTaken(encryptedName(name)))
             throw RunError(RunError::FileAlreadyExists,
-                           QStringLiteral("File already exists: ") + QDir::toNativeSeparators(target) +
+                           QStringLiteral("File already exists: ") +
+                               QDir::toNativeSeparators(folder + encryptedName(name)) +
                                QStringLiteral(" (an earlier encrypted copy of ") + name +
                                QStringLiteral("; nothing was encrypted)"));
     }
     EncryptOutcome outcome;
     if (names.isEmpty())
         return outcome;
-    const RecordKey key(password, KeyDerivation::fresh());
+    const RecordKey& key = keyDerived();
     QByteArray line = passwordLine(password);
     const WipeOnExit wipeLine(line);
+    const QString journal = journalPath(folder);
     std::vector<Sealing> run;
     run.reserve(size_t(names.size()));
+    {
+        // 1. Every record's encrypted text, checked to open to the record's bytes, into
+        //    the journal; then the journal on the disk and read back. Until then no
+        //    record file is touched, and a failure leaves nothing behind. The records
+        //    are read and encrypted a batch at a time on all cores, and journaled in
+        //    their listing order.
+        struct Read
+        {
+            FileKind kind = FileKind::Missing;
+            FileIdentity identity;
+            QByteArray plainDigest;
+            QByteArray sealed;
+        };
+        constexpr qsizetype kBatch = 512;
+        JournalWriter writer(journal, JournalKind::Encrypting);
+        for (qsizetype from = 0; from < names.size(); from += kBatch) {
+            std::vector<Read> batch(size_t(qMin(kBatch, names.size() - from)));
+            forEachAtOnce(batch.size(), [&](size_t i) {
+                const QString& name = names[from + qsizetype(i)];
+                FileRead plain = readOwnFile(folder + name, kLargestRecordBytes, true);
+                const WipeOnExit wipePlain(plain.bytes);
+                Read& read = batch[i];
+                read.kind = plain.kind;
+                if (plain.kind != FileKind::Own)
+                    return;
+                read.identity = plain.identity;
+                read.plainDigest = digestOf(plain.bytes);
+                QByteArray text;
+                text.reserve(plain.bytes.size() + line.size());
+                const WipeOnExit wipeText(text);
+                text += plain.bytes;
+                text += line;
+                read.sealed = key.seal(text, name);
+                std::optional<QByteArray> check = key.open(read.sealed, name);
+                const bool good = check && *check == text;
+                if (check)
+                    wipeBytes(*check);
+                if (!good)
+                    throw RunError(51,
+                                   QStringLiteral("Internal error: an encrypted record did not open again"));
+            });
+            for (size_t i = 0; i < batch.size(); ++i) {
+                if (beforeEach)
+                    beforeEach();
+                const QString& name = names[from + qsizetype(i)];
+                if (batch[i].kind == FileKind::Missing)
+                    continue; // gone since the listing: nothing to encrypt
+                if (batch[i].kind != FileKind::Own) {
+                    outcome.leftAlone << name;
+                    continue;
+                }
+                writer.add(name, batch[i].identity, batch[i].sealed);
+                run.push_back({name, batch[i].plainDigest, {}});
+            }
+        }
+        if (run.empty())
+            return outcome;
+        std::vector<JournalEntry> entries = writer.finish();
+        for (size_t i = 0; i < run.size(); ++i)
+            run[i].entry = std::move(entries[i]);
+    }
     try {
-        // 1. Every encrypted file written under a temporary name, checked to open to the
-        //    record's bytes before it is written.
-        for (const QString& name : names) {
-            if (beforeEach)
-                beforeEach();
-            const QString plainPath = folder + name;
-            FileRead plain = readOwnFile(plainPath, kLargestRecordBytes, true);
-            const WipeOnExit wipePlain(plain.bytes);
-            if (plain.kind == FileKind::Missing)
-                continue; // gone since the listing: nothing to encrypt
-            if (plain.kind != FileKind::Own) {
-                outcome.leftAlone << name;
-                continue;
-            }
-            const QByteArray plainDigest = digestOf(plain.bytes);
-            plain.bytes += line;
-            const QByteArray sealed = key.seal(plain.bytes, name);
-            std::optional<QByteArray> check = key.open(sealed, name);
-            const bool good = check && *check == plain.bytes;
-            if (check)
-                wipeBytes(*check);
-            if (!good)
-                throw RunError(51, QStringLiteral("Internal error: an encrypted record did not open again"));
-            const QString sealedPath = folder + encryptedName(name);
-            run.push_back({name, plainDigest, plainPath, sealedPath, sealedPath + kSealingSuffix,
-                           plainPath + kWipingSuffix, digestOf(sealed)});
-            writeNewFile(run.back().tempPath, sealed);
-        }
-        // 2. All of them on the disk, read back, then each given its name.
-        syncFolder(folder, tempPaths(run));
-        for (Sealing& s : run) {
-            checkWritten(s.tempPath, s.digest, kLargestSealedBytes);
-            if (entryExists(s.sealedPath))
-                throw RunError(RunError::FileAlreadyExists, QStringLiteral("File already exists: ") +
-                                                                QDir::toNativeSeparators(s.sealedPath));
-            renameEntry(s.tempPath, s.sealedPath);
-            s.stage = Sealing::Stage::Named;
-        }
-        syncFolder(folder, {});
-        // 3. Only now each plain file leaves its name, and is overwritten where it lies.
-        QStringList wiped;
-        for (Sealing& s : run) {
-            // A record changed by another program (a sync tool) since step 1 keeps its
-            // newer text as its plain file; its encrypted file of the older text goes.
-            FileRead now = readOwnFile(s.plainPath, kLargestRecordBytes, true);
-            const bool same = now.kind == FileKind::Own && digestOf(now.bytes) == s.plainDigest;
-            wipeBytes(now.bytes);
-            if (now.kind == FileKind::Missing) { // removed since: the encrypted file keeps it
-                s.stage = Sealing::Stage::Dropped;
-                continue;
-            }
-            if (!same) {
-                removeEntry(s.sealedPath);
-                s.stage = Sealing::Stage::Dropped;
-                outcome.leftAlone << s.name;
-                continue;
-            }
-            renameEntry(s.plainPath, s.wipePath);
-            s.stage = Sealing::Stage::MovedOut;
-            // False when something other than the file read in step 1 was put under the
-            // record's name since: it stays, under the wiping name, untouched.
-            if (overwriteOwnFile(s.wipePath, 105))
-                wiped << s.wipePath;
-        }
-        syncFolder(folder, wiped);
-        // 4. The wiped files go.
-        removeEntries(wiped);
-        syncFolder(folder, {});
+        syncFolder(folder, {journal});
+        const std::optional<Journal> back = readJournal(journal);
+        if (!back || back->entries.size() != run.size() ||
+            !std::equal(run.begin(), run.end(), back->entries.begin(),
+                        [](const Sealing& s, const JournalEntry& e) { return s.entry == e; }))
+            throw notAsWritten(journal);
     } catch (const RunError&) {
-        undoSealing(run);
+        quietly([&] { removeEntry(journal); });
         throw;
     }
+    try {
+        // 2. Each plain file still holding the text read in step 1 is overwritten where it
+        //    lies with its encrypted text, which leaves none of the plain text on the
+        //    disk, and takes its encrypted name; then all of them on the disk. (Should the
+        //    system stop before, the journal finishes each in whatever state the disk
+        //    kept it.)
+        JournalTexts texts(journal);
+        std::vector<char> changed(run.size(), 0);
+        forEachAtOnce(run.size(), [&](size_t i) {
+            Sealing& s = run[i];
+            FileInPlace file(folder + s.name);
+            if (file.kind() == FileKind::Missing) { // removed since by another program
+                s.stage = Sealing::Stage::Dropped;
+                return;
+            }
+            // A record changed by another program (a sync tool) since step 1 keeps its
+            // newer text as its plain file.
+            QByteArray now = file.read(kLargestRecordBytes + 1);
+            const bool same = file.kind() == FileKind::Own && digestOf(now) == s.plainDigest;
+            wipeBytes(now);
+            if (!same) {
+                s.stage = Sealing::Stage::Dropped;
+                changed[i] = 1;
+                return;
+            }
+            const QByteArray sealed = texts.text(s.entry);
+            s.stage = Sealing::Stage::Overwriting;
+            file.replaceWith(sealed);
+            s.stage = Sealing::Stage::Overwritten;
+            const QString sealedPath = folder + encryptedName(s.name);
+            if (!renameEntryUnlessTaken(folder + s.name, sealedPath))
+                throw RunError(RunError::FileAlreadyExists, QStringLiteral("File already exists: ") +
+                                                                QDir::toNativeSeparators(sealedPath));
+            s.stage = Sealing::Stage::Named;
+        });
+        QStringList written;
+        for (size_t i = 0; i < run.size(); ++i) {
+            if (changed[i])
+                outcome.leftAlone << run[i].name;
+            else if (run[i].stage == Sealing::Stage::Named)
+                written << folder + encryptedName(run[i].name);
+        }
+        syncFolder(folder, written);
+    } catch (const RunError&) {
+        undoSealing(folder, run, key, line);
+        throw;
+    }
+    // 4. The journal goes. Should that not reach the disk, the next start finds every
+    //    record of it encrypted already and removes it.
+    removeEntry(journal);
+    syncFolder(folder, {});
     return outcome;
 }
 
 RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password)
 {
     RestoreOutcome outcome;
+    settleJournal(folder);
     const QStringList names = listFiles(folder, encryptedPattern());
     if (password.isEmpty()) {
         outcome.locked = int(names.size());
@@ -318,62 +578,137 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
     KeyRing keys(password);
     QByteArray line = passwordLine(password);
     const WipeOnExit wipeLine(line);
+    const QString journal = journalPath(folder);
     std::vector<Opening> run;
-    QStringList restored; // encrypted files whose record is back under its name
-    try {
-        // 1. Every file the password opens written under a temporary name.
-        for (const QString& name : names) {
-            const QString sealedPath = folder + name;
-            const QString record = restoredName(name);
-            const FileRead sealed = readOwnFile(sealedPath, kLargestSealedBytes, false);
-            std::optional<QByteArray> plain =
-                sealed.kind == FileKind::Own ? openRecord(sealed.bytes, keys, line, record) : std::nullopt;
-            if (!plain) {
-                ++outcome.locked;
-                continue;
-            }
-            const WipeOnExit wipePlain(*plain);
-            const QString plainPath = folder + record;
-            FileRead existing = readOwnFile(plainPath, kLargestRecordBytes, false);
-            const WipeOnExit wipeExisting(existing.bytes);
-            if (existing.kind == FileKind::Missing) {
-                run.push_back({sealedPath, plainPath, plainPath + kOpeningSuffix, digestOf(*plain)});
-                writeNewFile(run.back().tempPath, *plain);
-            } else if (existing.kind == FileKind::Own && existing.bytes == *plain) {
-                restored << sealedPath; // back already, by an interrupted run
-            } else {
-                ++outcome.locked; // a record of other content is in the way
+    QStringList identical; // encrypted files whose record is back under its name already
+    {
+        // 1. Every file the password opens, whose record's name is free, into the journal
+        //    as it is; then the journal on the disk and read back. Until then no file is
+        //    touched. The files are read and opened a batch at a time on all cores.
+        enum class Found { Locked, Free, Identical };
+        struct Read
+        {
+            Found found = Found::Locked;
+            FileRead sealed;
+        };
+        constexpr qsizetype kBatch = 512;
+        std::optional<JournalWriter> writer;
+        for (qsizetype from = 0; from < names.size(); from += kBatch) {
+            std::vector<Read> batch(size_t(qMin(kBatch, names.size() - from)));
+            forEachAtOnce(batch.size(), [&](size_t i) {
+                const QString& name = names[from + qsizetype(i)];
+                const QString record = restoredName(name);
+                // Only a file of its own is overwritten where it lies; one with a second
+                // name stays as it is.
+                Read& read = batch[i];
+                read.sealed = readOwnFile(folder + name, kLargestSealedBytes, true);
+                std::optional<QByteArray> plain = read.sealed.kind == FileKind::Own
+                                                      ? openRecord(read.sealed.bytes, keys, line, record)
+                                                      : std::nullopt;
+                if (!plain)
+                    return;
+                const WipeOnExit wipePlain(*plain);
+                FileRead existing = readOwnFile(folder + record, kLargestRecordBytes, false);
+                const WipeOnExit wipeExisting(existing.bytes);
+                if (existing.kind == FileKind::Missing)
+                    read.found = Found::Free;
+                else if (existing.kind == FileKind::Own && existing.bytes == *plain)
+                    read.found = Found::Identical; // back already, by an interrupted run
+                // otherwise a record of other content is in the way
+            });
+            for (size_t i = 0; i < batch.size(); ++i) {
+                const QString& name = names[from + qsizetype(i)];
+                switch (batch[i].found) {
+                case Found::Locked:
+                    ++outcome.locked;
+                    break;
+                case Found::Identical:
+                    identical << folder + name;
+                    break;
+                case Found::Free:
+                    if (!writer)
+                        writer.emplace(journal, JournalKind::Restoring);
+                    writer->add(name, batch[i].sealed.identity, batch[i].sealed.bytes);
+                    run.push_back({name, restoredName(name), {}});
+                    break;
+                }
             }
         }
-        // 2. All of them on the disk, read back, then each given its record's name.
-        QStringList temps;
-        for (const Opening& o : run)
-            temps << o.tempPath;
-        syncFolder(folder, temps);
-        for (Opening& o : run) {
-            checkWritten(o.tempPath, o.digest, kLargestRecordBytes);
-            if (entryExists(o.plainPath)) { // taken since step 1
-                wipeAndDelete(o.tempPath, 89);
-                o.named = true;
-                ++outcome.locked;
-                continue;
-            }
-            renameEntry(o.tempPath, o.plainPath);
-            o.named = true;
-            restored << o.sealedPath;
+        if (writer) {
+            std::vector<JournalEntry> entries = writer->finish();
+            for (size_t i = 0; i < run.size(); ++i)
+                run[i].entry = std::move(entries[i]);
         }
-        syncFolder(folder, {});
-        // 3. The encrypted files of restored records go. Should that not reach the disk,
-        //    the next start finds each beside its identical plain file and removes it.
-        removeEntries(restored);
-    } catch (const RunError&) {
-        for (const Opening& o : run) {
-            if (!o.named)
-                quietly([&] { wipeAndDelete(o.tempPath, 89); });
-        }
-        throw;
     }
-    outcome.restored = int(restored.size());
+    if (!run.empty()) {
+        try {
+            syncFolder(folder, {journal});
+            const std::optional<Journal> back = readJournal(journal);
+            if (!back || back->entries.size() != run.size() ||
+                !std::equal(run.begin(), run.end(), back->entries.begin(),
+                            [](const Opening& o, const JournalEntry& e) { return o.entry == e; }))
+                throw notAsWritten(journal);
+        } catch (const RunError&) {
+            quietly([&] { removeEntry(journal); });
+            throw;
+        }
+        try {
+            // 2. Each encrypted file still as it was read is overwritten where it lies
+            //    with its record's bytes and takes its record's name, unless another
+            //    record took that name meanwhile (that one is never replaced): then it gets
+            //    its encrypted text back. Then all of them on the disk.
+            JournalTexts texts(journal);
+            forEachAtOnce(run.size(), [&](size_t i) {
+                Opening& o = run[i];
+                FileInPlace file(folder + o.name);
+                const QByteArray sealed = texts.text(o.entry);
+                if (file.kind() != FileKind::Own ||
+                    (file.identity() != o.entry.identity && file.read(sealed.size() + 1) != sealed) ||
+                    entryExists(folder + o.record)) {
+                    // Changed, or its record's name taken, since step 1.
+                    o.stage = Opening::Stage::Dropped;
+                    return;
+                }
+                {
+                    std::optional<QByteArray> plain = openRecord(sealed, keys, line, o.record);
+                    if (!plain)
+                        throw RunError(
+                            51, QStringLiteral("Internal error: an encrypted record did not open again"));
+                    const WipeOnExit wipePlain(*plain);
+                    o.stage = Opening::Stage::Overwriting;
+                    file.replaceWith(*plain);
+                    o.stage = Opening::Stage::Overwritten;
+                }
+                if (!renameEntryUnlessTaken(folder + o.name, folder + o.record)) {
+                    file.replaceWith(sealed);
+                    o.stage = Opening::Stage::RolledBack;
+                    return;
+                }
+                o.stage = Opening::Stage::Named;
+            });
+            QStringList written;
+            for (const Opening& o : run) {
+                if (o.stage == Opening::Stage::Named) {
+                    written << folder + o.record;
+                    ++outcome.restored;
+                } else {
+                    if (o.stage == Opening::Stage::RolledBack)
+                        written << folder + o.name;
+                    ++outcome.locked;
+                }
+            }
+            syncFolder(folder, written);
+        } catch (const RunError&) {
+            undoOpening(folder, run);
+            throw;
+        }
+        removeEntry(journal);
+    }
+    // 4. The encrypted files of records found back already go. Should that not reach the
+    //    disk, the next start finds each beside its identical plain file and removes it.
+    removeEntries(identical);
+    outcome.restored += int(identical.size());
+    syncFolder(folder, {});
     return outcome;
 }
 
@@ -384,6 +719,7 @@ bool anyEncryptedFile(const QString& folder)
 
 void finishInterruptedWork(const QString& folder)
 {
+    settleJournal(folder);
     const QStringList leftOvers =
         QDir(folder).entryList({QLatin1Char('*') + kSealingSuffix, QLatin1Char('*') + kWipingSuffix,
                                 QLatin1Char('*') + kOpeningSuffix},

@@ -19,11 +19,16 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #else
+#include <QDateTime>
+#include <QDirIterator>
+#include <QTimeZone>
 #include <io.h>
 #endif
 
@@ -93,6 +98,16 @@ int openNoFollow(const QString& path, int flags)
     return ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
 }
 
+FileIdentity identityOf(const struct stat& st)
+{
+#if defined(Q_OS_MACOS)
+    const qint64 changeNs = qint64(st.st_ctimespec.tv_sec) * 1000000000 + st.st_ctimespec.tv_nsec;
+#else
+    const qint64 changeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+#endif
+    return {quint64(st.st_ino), qint64(st.st_size), changeNs};
+}
+
 bool writeAll(int fd, const char* data, qint64 size)
 {
     while (size > 0) {
@@ -106,6 +121,29 @@ bool writeAll(int fd, const char* data, qint64 size)
         size -= n;
     }
     return true;
+}
+
+bool writeAllAt(int fd, const char* data, qint64 size, qint64 offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+#else
+
+FileIdentity identityOf(const QFileInfo& info)
+{
+    return {0, info.size(), info.lastModified(QTimeZone::UTC).toMSecsSinceEpoch() * 1000000};
 }
 
 #endif
@@ -141,6 +179,7 @@ FileRead readOwnFile(const QString& path, qint64 maxBytes, bool oneNameOnly)
         result.kind = FileKind::TooLarge;
         return result;
     }
+    result.identity = identityOf(st);
     result.bytes.resize(qsizetype(st.st_size));
     qsizetype have = 0;
     for (;;) {
@@ -177,6 +216,7 @@ FileRead readOwnFile(const QString& path, qint64 maxBytes, bool oneNameOnly)
         result.kind = FileKind::TooLarge;
         return result;
     }
+    result.identity = identityOf(info);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw RunError::fromFile(file, path, RunError::Access::Read);
@@ -240,28 +280,167 @@ bool overwriteOwnFile(const QString& path, int lineLength)
 #endif
 }
 
-void writeNewFile(const QString& path, const QByteArray& bytes)
+FileInPlace::FileInPlace(const QString& path) : m_path(path)
+{
+    keepAlive();
+#ifdef Q_OS_UNIX
+    m_fd = openNoFollow(path, O_RDWR);
+    if (m_fd < 0) {
+        if (errno == ENOENT)
+            return;
+        if (errno == ELOOP || errno == ENXIO || errno == EISDIR) {
+            m_kind = FileKind::Foreign;
+            return;
+        }
+        throw failure(path);
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(m_fd, &st) != 0)
+        throw failure(path);
+    m_kind = S_ISREG(st.st_mode) && st.st_nlink == 1 ? FileKind::Own : FileKind::Foreign;
+    m_identity = identityOf(st);
+#else
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    if (info.isSymLink() || info.isJunction() || info.isShortcut() || !info.isFile()) {
+        m_kind = FileKind::Foreign;
+        return;
+    }
+    m_file = std::make_unique<QFile>(path);
+    if (!m_file->open(QIODevice::ReadWrite))
+        throw RunError::fromFile(*m_file, path, RunError::Access::Write);
+    m_kind = FileKind::Own;
+    m_identity = identityOf(info);
+#endif
+}
+
+FileInPlace::~FileInPlace()
+{
+#ifdef Q_OS_UNIX
+    if (m_fd >= 0)
+        ::close(m_fd);
+#endif
+}
+
+QByteArray FileInPlace::read(qint64 count)
+{
+    QByteArray bytes;
+    if (m_kind != FileKind::Own)
+        return bytes;
+#ifdef Q_OS_UNIX
+    bytes.resize(qsizetype(qMax<qint64>(0, qMin(count, m_identity.size))));
+    qsizetype have = 0;
+    while (have < bytes.size()) {
+        const ssize_t n = ::pread(m_fd, bytes.data() + have, size_t(bytes.size() - have), off_t(have));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw failure(m_path);
+        }
+        if (n == 0)
+            break;
+        have += n;
+    }
+    bytes.truncate(have);
+#else
+    if (!m_file->seek(0))
+        throw RunError::fromFile(*m_file, m_path, RunError::Access::Read);
+    bytes = m_file->read(count);
+    if (m_file->error() != QFileDevice::NoError)
+        throw RunError::fromFile(*m_file, m_path, RunError::Access::Read);
+#endif
+    return bytes;
+}
+
+void FileInPlace::replaceWith(const QByteArray& bytes)
+{
+    if (m_kind != FileKind::Own)
+        throw failure(m_path, ENOENT, QStringLiteral("not a file of its own"));
+#ifdef Q_OS_UNIX
+    // Written from the start over the old bytes, and only then cut, so that the old
+    // bytes are overwritten where they lie rather than freed.
+    if (!writeAllAt(m_fd, bytes.constData(), bytes.size(), 0) || ::ftruncate(m_fd, off_t(bytes.size())) != 0)
+        throw failure(m_path);
+    m_identity.size = bytes.size();
+#else
+    if (!m_file->seek(0) || m_file->write(bytes) != bytes.size() || !m_file->resize(bytes.size()) ||
+        !m_file->flush())
+        throw RunError::fromFile(*m_file, m_path, RunError::Access::Write);
+    m_identity.size = bytes.size();
+#endif
+}
+
+void FileInPlace::replaceFromTheEnd(const QByteArray& bytes)
+{
+    if (m_kind != FileKind::Own)
+        throw failure(m_path, ENOENT, QStringLiteral("not a file of its own"));
+    constexpr qint64 kBlock = 4096;
+#ifdef Q_OS_UNIX
+    if (::ftruncate(m_fd, off_t(bytes.size())) != 0)
+        throw failure(m_path);
+    for (qint64 at = (qMax<qint64>(bytes.size(), 1) - 1) / kBlock * kBlock; at >= 0; at -= kBlock) {
+        if (!writeAllAt(m_fd, bytes.constData() + at, qMin(kBlock, bytes.size() - at), at))
+            throw failure(m_path);
+    }
+#else
+    if (!m_file->resize(bytes.size()))
+        throw RunError::fromFile(*m_file, m_path, RunError::Access::Write);
+    for (qint64 at = (qMax<qint64>(bytes.size(), 1) - 1) / kBlock * kBlock; at >= 0; at -= kBlock) {
+        const qint64 n = qMin(kBlock, bytes.size() - at);
+        if (!m_file->seek(at) || m_file->write(bytes.constData() + at, n) != n || !m_file->flush())
+            throw RunError::fromFile(*m_file, m_path, RunError::Access::Write);
+    }
+#endif
+    m_identity.size = bytes.size();
+}
+
+NewFileWriter::NewFileWriter(const QString& path) : m_path(path)
 {
     removeEntry(path);
 #ifdef Q_OS_UNIX
-    const Fd fd(openNoFollow(path, O_WRONLY | O_CREAT | O_EXCL));
-    if (!fd.ok())
+    m_fd = openNoFollow(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (m_fd < 0)
         throw failure(path);
-    if (!writeAll(fd.get(), bytes.constData(), bytes.size())) {
-        const RunError error = failure(path);
-        ::unlink(QFile::encodeName(path).constData());
-        throw error;
-    }
 #else
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw RunError::fromFile(file, path, RunError::Access::Write);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const RunError error = RunError::fromFile(file, path, RunError::Access::Write);
-        file.close();
-        file.remove();
-        throw error;
-    }
+    m_file = std::make_unique<QFile>(path);
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw RunError::fromFile(*m_file, path, RunError::Access::Write);
+#endif
+}
+
+NewFileWriter::~NewFileWriter()
+{
+#ifdef Q_OS_UNIX
+    if (m_fd >= 0)
+        ::close(m_fd);
+#endif
+}
+
+void NewFileWriter::append(const QByteArray& bytes)
+{
+#ifdef Q_OS_UNIX
+    if (!writeAll(m_fd, bytes.constData(), bytes.size()))
+        throw failure(m_path);
+#else
+    if (m_file->write(bytes) != bytes.size())
+        throw RunError::fromFile(*m_file, m_path, RunError::Access::Write);
+#endif
+}
+
+void NewFileWriter::close()
+{
+#ifdef Q_OS_UNIX
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        throw failure(m_path);
+#else
+    if (!m_file->flush())
+        throw RunError::fromFile(*m_file, m_path, RunError::Access::Write);
+    m_file->close();
 #endif
 }
 
@@ -271,6 +450,43 @@ void renameEntry(const QString& from, const QString& to)
     std::filesystem::rename(fsPath(from), fsPath(to), ec);
     if (ec)
         throw failure(from, ec.value(), QString::fromLocal8Bit(ec.message().c_str()));
+}
+
+bool renameEntryUnlessTaken(const QString& from, const QString& to)
+{
+#if defined(Q_OS_LINUX) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+                    QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (errno != EINVAL && errno != ENOSYS) // a file system that cannot: check, then rename
+        throw failure(from);
+#endif
+    if (entryExists(to))
+        return false;
+    renameEntry(from, to);
+    return true;
+}
+
+QStringList entryNames(const QString& folder)
+{
+    QStringList names;
+#ifdef Q_OS_UNIX
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        throw failure(folder);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names << QFile::decodeName(entry->d_name);
+    }
+    ::closedir(dir);
+#else
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext())
+        names << it.nextFileInfo().fileName();
+#endif
+    return names;
 }
 
 void removeEntry(const QString& path)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace quenlark {
 
@@ -19,10 +21,23 @@ enum class FileKind {
     TooLarge, // a regular file larger than the caller's cap
 };
 
+// Which file stands under a name, and whether it was changed: its inode number, size
+// and status-change time (which any write, truncation or rename moves on, and which no
+// program can set back). Where there are no inode numbers the inode is 0 and the time
+// is that of the last modification.
+struct FileIdentity
+{
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 changeNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 struct FileRead
 {
     FileKind kind = FileKind::Missing;
-    QByteArray bytes; // only for an own file
+    QByteArray bytes;      // only for an own file
+    FileIdentity identity; // only for an own file
 };
 
 // Reads 'path' without following a link. With 'oneNameOnly' a file that has further
@@ -30,17 +45,85 @@ struct FileRead
 // when an own file cannot be read.
 FileRead readOwnFile(const QString& path, qint64 maxBytes, bool oneNameOnly);
 
+// A regular file opened to be read and then overwritten where it lies, so that what is
+// written goes into the very file that was read, whatever happens to the names meanwhile.
+// Nothing follows a link; only a regular file with one name is taken on.
+class FileInPlace
+{
+public:
+    // Opens 'path' for reading and writing. Throws RunError when an own file cannot be
+    // opened.
+    explicit FileInPlace(const QString& path);
+    ~FileInPlace();
+    FileInPlace(const FileInPlace&) = delete;
+    FileInPlace& operator=(const FileInPlace&) = delete;
+
+    // Missing, Own or Foreign.
+    FileKind kind() const { return m_kind; }
+    const FileIdentity& identity() const { return m_identity; }
+    // The file's first 'count' bytes (fewer where it is shorter). Throws RunError.
+    QByteArray read(qint64 count);
+    // Writes 'bytes' from the start and cuts the file to their length, without syncing.
+    // Throws RunError (61 when the disk is full); the file may then hold any mix of its
+    // old bytes and the new ones.
+    void replaceWith(const QByteArray& bytes);
+    // The same, but the file is cut to the new length first and then written from its end
+    // to its start, one block at a time: until the first block is written, the file
+    // still begins with its old first bytes.
+    void replaceFromTheEnd(const QByteArray& bytes);
+
+private:
+    QString m_path;
+    FileKind m_kind = FileKind::Missing;
+    FileIdentity m_identity;
+#ifdef Q_OS_UNIX
+    int m_fd = -1;
+#else
+    std::unique_ptr<QFile> m_file;
+#endif
+};
+
 // Overwrites 'path' in place, over its whole length, with lines of 'lineLength' times
 // "x" and CR LF, without syncing. Only a regular file with one name is touched; anything
 // else is left alone and false returned. Throws RunError when the writing fails.
 bool overwriteOwnFile(const QString& path, int lineLength);
 
-// Creates 'path' anew with 'bytes' (whatever link or file stood under the name is
-// removed first, never followed), without syncing. Throws RunError.
-void writeNewFile(const QString& path, const QByteArray& bytes);
+// A file created anew (whatever link or file stood under the name is removed first,
+// never followed) and written front to back, without syncing.
+class NewFileWriter
+{
+public:
+    // Throws RunError.
+    explicit NewFileWriter(const QString& path);
+    ~NewFileWriter();
+    NewFileWriter(const NewFileWriter&) = delete;
+    NewFileWriter& operator=(const NewFileWriter&) = delete;
+
+    // Throws RunError (61 when the disk is full).
+    void append(const QByteArray& bytes);
+    // Throws RunError.
+    void close();
+
+private:
+    QString m_path;
+#ifdef Q_OS_UNIX
+    int m_fd = -1;
+#else
+    std::unique_ptr<QFile> m_file;
+#endif
+};
 
 // Renames a directory entry (a link is renamed, not followed). Throws RunError.
 void renameEntry(const QString& from, const QString& to);
+
+// Renames a directory entry unless something (a dangling link included) stands under
+// 'to' already; false then, and nothing is renamed. On Linux the check and the rename
+// are one step. Throws RunError.
+bool renameEntryUnlessTaken(const QString& from, const QString& to);
+
+// The names of every entry of 'folder' of any kind, hidden ones included. Throws
+// RunError.
+QStringList entryNames(const QString& folder);
 
 // Removes a directory entry (a link itself, never its target); a missing one is fine.
 // Throws RunError when it cannot go.
