@@ -126,6 +126,7 @@ template <typename Step> void forEachAtOnce(size_t count, Step&& step)
 // begins with a journal entry's header is that entry's encrypted text, whole or in part,
 // since the nonce is drawn afresh for every file.
 constexpr qsizetype kSealedHeaderBytes = 64;
+constexpr qsizetype kSealedMagicBytes = 7;
 
 // Settles what a killed or failed run left in 'folder' through this computer's journal.
 // Each file of the journal is found by its inode under its old name or its new one,
@@ -163,9 +164,14 @@ void settleJournal(const QString& folder)
             FileInPlace file(plainPath);
             if (!ours(file))
                 continue; // gone, or another file under the name
-            if (encrypting && !(file.identity() == entry.identity) &&
-                file.read(kSealedHeaderBytes) != sealed.left(kSealedHeaderBytes))
-                continue; // changed since by another program: it keeps its newer text
+            if (encrypting && !(file.identity() == entry.identity)) {
+                // A put-back after a failure cuts the file to the record's length first,
+                // which may leave fewer bytes than the header; the magic and the version
+                // are always there.
+                const QByteArray head = file.read(kSealedHeaderBytes);
+                if (head.size() < kSealedMagicBytes || head != sealed.left(head.size()))
+                    continue; // changed since by another program: it keeps its newer text
+            }
             file.replaceWith(sealed);
             if (renameEntryUnlessTaken(plainPath, sealedPath))
                 written << sealedPath;

@@ -4,6 +4,7 @@
 #include "platform/FileListing.h"
 #include "platform/RunError.h"
 #include "protect/FolderProtection.h"
+#include "protect/ProtectJournal.h"
 #include "protect/SealedRecord.h"
 
 #include <QDir>
@@ -130,38 +131,46 @@ private:
         return QCoreApplication::applicationDirPath() + QStringLiteral("/protect_worker");
     }
 
-    // How far a run has come, read from what is on disk: encrypting goes through new
-    // files under temporary names, then their own names, then plain files moved aside,
-    // then removed (0..4n); restoring through files under temporary names, then their
-    // own names, then the encrypted files removed (0..3n).
-    static int progressOf(const QString& folder, bool encrypting, int n)
+    // How far a run has come, read from what is on disk. Both write the journal first
+    // (up to n steps, by its length), then take each record through two steps: its file
+    // holds the new form under the old name, then under the new name (2n). The journal's
+    // removal is the last step (3n + 1).
+    static int progressOf(const QString& folder, bool encrypting, const Records& records)
     {
-        int temp = 0, sealed = 0, plain = 0, aside = 0;
+        const int n = int(records.size());
+        qint64 expected = 0; // about what the journal grows to
+        for (const auto& r : records)
+            expected += r.second.size() + 130;
+        const QFileInfo journal(journalPath(folder));
+        const int journaled = journal.exists() ? int(qMin<qint64>(n, journal.size() * n / expected)) : n;
+        int half = 0, whole = 0;
         for (const QString& name : entries(folder)) {
-            if (name.endsWith(u".qlkseal") || name.endsWith(u".qlkopen"))
-                ++temp;
-            else if (name.endsWith(u".qlkwipe"))
-                ++aside;
-            else if (encryptedPattern().matches(name))
-                ++sealed;
-            else if (FilePattern::records().matches(name))
-                ++plain;
+            const bool sealedName = encryptedPattern().matches(name);
+            if (!sealedName && !FilePattern::records().matches(name))
+                continue;
+            if (sealedName == encrypting) {
+                ++whole;
+                continue;
+            }
+            QFile file(folder + name);
+            const bool sealedBytes = file.open(QIODevice::ReadOnly) && file.read(6) == "QLKENC";
+            half += sealedBytes == encrypting;
         }
-        if (encrypting)
-            return temp + 2 * sealed + (n - plain) + (plain == 0 ? n - aside : 0);
-        return (temp + plain) + plain + (n - sealed);
+        if (!journal.exists() && whole == 0)
+            return 0; // not begun
+        return journaled + half + 2 * whole + (journal.exists() ? 0 : 1);
     }
 
     // Runs the worker over 'folder' and kills it with SIGKILL as soon as it has come
     // 'target' steps far (or lets it finish when that comes first).
-    void runAndKill(const QString& mode, const QString& folder, int target, int n)
+    void runAndKill(const QString& mode, const QString& folder, int target, const Records& records)
     {
         QProcess p;
         p.start(worker(), {mode, folder, kPassword});
         QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
         QVERIFY(p.waitForReadyRead(30000));
         while (!p.waitForFinished(0)) {
-            if (progressOf(folder, mode == u"encrypt", n) >= target) {
+            if (progressOf(folder, mode == u"encrypt", records) >= target) {
                 p.kill(); // SIGKILL
                 QVERIFY(p.waitForFinished(30000));
                 break;
@@ -194,8 +203,7 @@ private Q_SLOTS:
                 encryptRecordFiles(folder, kPassword, {});
             return folder;
         };
-        const int n = int(records.size());
-        const int steps = encrypting ? 4 * n : 3 * n;
+        const int steps = 3 * int(records.size()) + 1;
         constexpr int kills = 16;
         QRandomGenerator random(7);
         int between = 0;
@@ -203,8 +211,8 @@ private Q_SLOTS:
             const QString folder = prepare();
             // Spread over the run, with jitter; the last ones at its very end.
             const int target = int(steps * (k + random.generateDouble()) / (kills - 2));
-            runAndKill(mode, folder, target, n);
-            const int reached = progressOf(folder, encrypting, n);
+            runAndKill(mode, folder, target, records);
+            const int reached = progressOf(folder, encrypting, records);
             between += reached > 0 && reached < steps;
             const RestoreOutcome outcome = startWithPassword(folder);
             QCOMPARE(outcome.locked, 0);
@@ -220,8 +228,9 @@ private Q_SLOTS:
         qInfo("%d of %d kills struck in the middle of a run", between, kills);
     }
 
-    // Each state the order of steps can be interrupted in, built on disk: the next start
-    // finishes it and restores every record.
+    // Each state a run of an earlier build (which wrote every new form into a new file)
+    // can have been interrupted in, built on disk: the next start finishes it and
+    // restores every record.
     void everyInBetweenStateIsFinished_data()
     {
         QTest::addColumn<QStringList>("layout"); // for records A, B, C: what is on disk
@@ -300,6 +309,172 @@ private Q_SLOTS:
         encryptRecordFiles(folder, kPassword, {});
         QCOMPARE(entries(folder), namesOf(records, true));
         startWithPassword(folder);
+        verifyExactly(folder, records);
+    }
+
+    // Each state a journaled run can be stopped in, built on disk with a real journal over
+    // the very files (inodes) it names. The next start settles it, and the password then
+    // brings every record back; a record another program changed meanwhile keeps its
+    // newer text.
+    void everyJournalStateIsSettled_data()
+    {
+        QTest::addColumn<bool>("encrypting");
+        QTest::addColumn<QStringList>("layout"); // for records A, B, C: what is on disk
+        // Encrypting: P plain file as read, t the same with its encrypted text over its
+        // start, S its whole encrypted text under the plain name, E the same under the
+        // encrypted name, e plain bytes under the encrypted name (the name reached the disk
+        // before the bytes), h the same torn, u the encrypted text cut to the record's
+        // length (a put-back after a failure, stopped before its first block), C changed
+        // in place by another program, R replaced by another program.
+        QTest::newRow("journal written, nothing touched") << true << QStringList{"P", "P", "P"};
+        QTest::newRow("records being overwritten") << true << QStringList{"S", "t", "P"};
+        QTest::newRow("records taking their names") << true << QStringList{"E", "S", "P"};
+        QTest::newRow("names on the disk before the bytes") << true << QStringList{"e", "h", "E"};
+        QTest::newRow("a put-back after a failure stopped") << true << QStringList{"u", "P", "E"};
+        QTest::newRow("all encrypted, journal not yet gone") << true << QStringList{"E", "E", "E"};
+        QTest::newRow("records changed by another program") << true << QStringList{"C", "R", "t"};
+        // Restoring: E encrypted file as read, o its record's bytes under the encrypted
+        // name, h the same torn, N the record under its own name, n the encrypted text
+        // under the record's name (the name reached the disk before the bytes).
+        QTest::newRow("restoring: journal written") << false << QStringList{"E", "E", "E"};
+        QTest::newRow("restoring: files being overwritten") << false << QStringList{"o", "h", "E"};
+        QTest::newRow("restoring: files taking their names") << false << QStringList{"N", "o", "E"};
+        QTest::newRow("restoring: names before the bytes") << false << QStringList{"N", "n", "h"};
+        QTest::newRow("restoring: all back, journal not yet gone") << false << QStringList{"N", "N", "N"};
+    }
+    void everyJournalStateIsSettled()
+    {
+        QFETCH(bool, encrypting);
+        QFETCH(QStringList, layout);
+        Records records = makeRecords(3);
+        records[1].second += QByteArray(6000, 'z'); // more than one block
+        const QString sealedFolder = fill(records);
+        encryptRecordFiles(sealedFolder, kPassword, {});
+        const QString folder = newFolder();
+        const auto inPlace = [](const QString& path, const QByteArray& bytes, qint64 cutTo) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite)); // the same file: no new inode
+            QCOMPARE(f.write(bytes), bytes.size());
+            if (cutTo >= 0)
+                QVERIFY(f.resize(cutTo));
+        };
+        {
+            JournalWriter journal(journalPath(folder),
+                                  encrypting ? JournalKind::Encrypting : JournalKind::Restoring);
+            for (const auto& [plain, bytes] : records) {
+                const QString name = encrypting ? plain : encryptedName(plain);
+                writeBytes(folder + name,
+                           encrypting ? bytes : readBytes(sealedFolder + encryptedName(plain)));
+                const FileRead read = readOwnFile(folder + name, 1 << 20, true);
+                QCOMPARE(read.kind, FileKind::Own);
+                journal.add(name, read.identity, readBytes(sealedFolder + encryptedName(plain)));
+            }
+            journal.finish();
+        }
+        for (int i = 0; i < 3; ++i) {
+            const QString plain = folder + records[i].first;
+            const QString sealed = folder + encryptedName(records[i].first);
+            const QByteArray bytes = records[i].second;
+            const QByteArray sealedBytes = readBytes(sealedFolder + encryptedName(records[i].first));
+            switch (layout[i].at(0).toLatin1()) {
+            case 't':
+                inPlace(plain, sealedBytes.left(100), -1);
+                break;
+            case 'S':
+                inPlace(plain, sealedBytes, -1);
+                break;
+            case 'E':
+                if (encrypting) {
+                    inPlace(plain, sealedBytes, -1);
+                    QVERIFY(QFile::rename(plain, sealed));
+                }
+                break;
+            case 'e':
+                QVERIFY(QFile::rename(plain, sealed));
+                break;
+            case 'h':
+                if (encrypting) {
+                    inPlace(plain, sealedBytes.left(100), -1);
+                    QVERIFY(QFile::rename(plain, sealed));
+                } else {
+                    inPlace(sealed, bytes.left(100), -1);
+                }
+                break;
+            case 'u':
+                inPlace(plain, sealedBytes, bytes.size());
+                break;
+            case 'C':
+                records[i].second = bytes + "\"changed in place\"\r\n";
+                inPlace(plain, records[i].second, records[i].second.size());
+                break;
+            case 'R':
+                records[i].second = "\"replaced\"\r\n\"elsewhere\"\r\n";
+                QVERIFY(QFile::remove(plain));
+                writeBytes(plain, records[i].second);
+                break;
+            case 'o':
+                inPlace(sealed, bytes, bytes.size());
+                break;
+            case 'N':
+                inPlace(sealed, bytes, bytes.size());
+                QVERIFY(QFile::rename(sealed, plain));
+                break;
+            case 'n':
+                QVERIFY(QFile::rename(sealed, plain));
+                break;
+            }
+        }
+
+        // Without the password the journal is settled and gone, and no record is lost or
+        // listed twice.
+        finishInterruptedWork(folder);
+        for (const QString& name : entries(folder))
+            QVERIFY2(FilePattern::records().matches(name) || encryptedPattern().matches(name),
+                     qPrintable(name));
+        for (const auto& [name, bytes] : records)
+            QVERIFY2(QFileInfo::exists(folder + name) != QFileInfo::exists(folder + encryptedName(name)),
+                     qPrintable(name));
+
+        const RestoreOutcome outcome = startWithPassword(folder);
+        QCOMPARE(outcome.locked, 0);
+        verifyExactly(folder, records);
+    }
+
+    // A journal that never reached its end, or was damaged since, is never acted on: it
+    // goes, and every file stays as it is. Another computer's journal (brought by a sync
+    // tool) is neither acted on nor removed.
+    void unfinishedOrForeignJournalsTouchNothing()
+    {
+        const Records records = makeRecords(4);
+        const QString folder = fill(records);
+        const QString path = journalPath(folder);
+        {
+            JournalWriter journal(path, JournalKind::Encrypting);
+            for (const auto& [name, bytes] : records)
+                journal.add(name, readOwnFile(folder + name, 1 << 20, true).identity, QByteArray(200, 'Q'));
+            journal.finish();
+        }
+        const QByteArray whole = readBytes(path);
+        QVERIFY(readJournal(path).has_value());
+        QRandomGenerator random(11);
+        for (int round = 0; round < 40; ++round) {
+            QByteArray damaged = whole;
+            if (round % 2 == 0)
+                damaged.truncate(qsizetype(random.bounded(int(whole.size()))));
+            else
+                damaged[qsizetype(random.bounded(int(whole.size())))] ^= char(1 << random.bounded(8));
+            writeBytes(path, damaged);
+            QVERIFY2(!readJournal(path).has_value(), qPrintable(QString::number(round)));
+            finishInterruptedWork(folder);
+            QVERIFY(!QFileInfo::exists(path));
+            verifyExactly(folder, records);
+        }
+        const QString foreign = folder + QStringLiteral("quenlark-0123456789abcdef.qlkjournal");
+        QVERIFY(foreign != path);
+        writeBytes(foreign, whole);
+        finishInterruptedWork(folder);
+        QCOMPARE(readBytes(foreign), whole);
+        QVERIFY(QFile::remove(foreign));
         verifyExactly(folder, records);
     }
 
