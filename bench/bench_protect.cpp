@@ -1,9 +1,8 @@
 // Encrypting the data folder at exit and restoring it at the next start, beside two
 // floors: writing the same files and making them durable with one sync at the end (what
 // any kill-safe encryption must at least do), and writing them one atomic file at a
-// time (a sync per file). Beside them, what the floor leaves out but encryption and
-// restoring cannot: removing as many files whose blocks are on the disk, one at a time
-// and as the program does it, several at once.
+// time (a sync per file). Beside them, what the floor leaves out but encrypting and
+// restoring cannot: giving as many files another name, with one sync.
 #include "Bench.h"
 #include "BenchApp.h"
 
@@ -57,7 +56,7 @@ QUENLARK_BENCH(benchProtect, "protect: encrypt at exit and decrypt at start")
 
     bench::BenchApp app(folder);
     const QString password = QStringLiteral("correct horse battery staple");
-    std::vector<double> durableMs, removeOneMs, removeManyMs, atomicMs, encryptMs, decryptMs;
+    std::vector<double> durableMs, renameMs, atomicMs, encryptMs, decryptMs;
     int encryptKeys = 0, decryptKeys = 0;
     QStringList written;
     for (const QString& name : names)
@@ -73,16 +72,16 @@ QUENLARK_BENCH(benchProtect, "protect: encrypt at exit and decrypt at start")
     // No warm-up run: the disk's syncs, not the caches, set the pace here.
     for (int run = 0; run < env.runs; ++run) {
         const double floor = timed(writeDurable);
-        const double removeOne = timed([&] {
+        const double renameAll = timed([&] {
             for (const QString& path : written)
-                removeEntry(path);
+                renameEntry(path, path + QStringLiteral(".renamed"));
             syncFolder(durable, {});
         });
-        writeDurable();
-        const double removeMany = timed([&] {
-            removeEntries(written);
-            syncFolder(durable, {});
-        });
+        QStringList renamed;
+        for (const QString& path : written)
+            renamed << path + QStringLiteral(".renamed");
+        removeEntries(renamed); // the next round writes new files again
+        syncFolder(durable, {});
         const double atomic = timed([&] {
             for (size_t i = 0; i < contents.size(); ++i)
                 writeWholeFile(copies + names[int(i)], contents[i]);
@@ -105,8 +104,7 @@ QUENLARK_BENCH(benchProtect, "protect: encrypt at exit and decrypt at start")
         if (listFiles(folder, FilePattern::records()).size() != names.size() || anyEncryptedFile(folder))
             qFatal("decryption did not restore every record");
         durableMs.push_back(floor);
-        removeOneMs.push_back(removeOne);
-        removeManyMs.push_back(removeMany);
+        renameMs.push_back(renameAll);
         atomicMs.push_back(atomic);
         encryptMs.push_back(encrypt);
         decryptMs.push_back(decrypt);
@@ -130,10 +128,8 @@ QUENLARK_BENCH(benchProtect, "protect: encrypt at exit and decrypt at start")
         env.add(median(name, ms, note));
         env.ratios.insert(name, bench::Ratio{ratios[ratios.size() / 2], floorName});
     };
-    add(QStringLiteral("remove_same_files_one_by_one_ms"), removeOneMs,
-        QStringLiteral("the floor's files, on the disk, removed one at a time, one sync"));
-    add(QStringLiteral("remove_same_files_at_once_ms"), removeManyMs,
-        QStringLiteral("the same, sixteen removals at once as encryption and restoring remove"));
+    add(QStringLiteral("rename_same_files_ms"), renameMs,
+        QStringLiteral("the floor's files, on the disk, each given another name, one sync"));
     add(QStringLiteral("atomic_write_same_files_ms"), atomicMs,
         sizeNote + QStringLiteral(" atomically, a sync per file"));
     add(QStringLiteral("encrypt_then_exit_ms"), encryptMs,

@@ -194,11 +194,11 @@ struct Sealing
 
 // After a failure: every record whose plain file holds its encrypted text, in whole or
 // in part, or has taken its encrypted name already, gets its plain text back under its
-// plain name, so that the records are as they were before the run. The file is first cut to the record's
-// length and then written from its end to its start: until the first bytes are written it still begins as its
-// encrypted text, which the journal finishes should the program be killed meanwhile.
-// Should some record not be put back, the journal stays, and the next start finishes
-// encrypting that record.
+// plain name, so that the records are as they were before the run. The file is first cut
+// to the record's length and then written from its end to its start: until its first
+// bytes are written it still begins as its encrypted text, which the journal finishes
+// should the program be killed meanwhile. Should some record not be put back, the journal
+// stays, and the next start finishes encrypting that record.
 void undoSealing(const QString& folder, std::vector<Sealing>& run, const RecordKey& key,
                  const QByteArray& line)
 {

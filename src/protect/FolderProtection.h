@@ -42,15 +42,14 @@ struct EncryptOutcome
 };
 
 // Encrypts every record file of 'folder' (ending with the separator) under 'password'.
-// One key is derived for the run. The order of steps (see docs/ARCHITECTURE.md) makes it
-// safe to kill at any instant: every encrypted file is complete, checked and on the disk
-// under its own name before any plain file leaves its name, and a plain file is moved
-// to a recognisable name before it is wiped and removed; what a killed run leaves is
-// finished by finishInterruptedWork(). 'beforeEach' runs before each file (the progress
-// bar). Throws RunError at the first failure, after undoing the run's encrypted files
-// of records still plain, so that every record is either its plain file or its
-// encrypted file. Refuses (RunError 58) before touching anything when an encrypted file
-// of the same name is already there, so an older encrypted record is never overwritten.
+// One key is derived for the run. Every record's encrypted text is on the disk in a
+// journal before any record file is touched; then each plain file is overwritten where it
+// lies with its encrypted text and takes its encrypted name. A kill at any instant is
+// settled by finishInterruptedWork() from the journal (see docs/ARCHITECTURE.md).
+// 'beforeEach' runs before each file (the progress bar). Throws RunError at the first
+// failure, after putting every record back to its plain file as it was. Refuses
+// (RunError 58) before touching anything when an encrypted file of the same name is
+// already there, so an older encrypted record is never overwritten.
 EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password,
                                   const std::function<void()>& beforeEach);
 
@@ -61,22 +60,26 @@ struct RestoreOutcome
 };
 
 // Restores every encrypted record file of 'folder' that 'password' opens, byte for byte
-// under its old name, and deletes the encrypted file once the plain one is on the disk
-// and checked. One key is derived per distinct salt found. A file the password does not
-// open, whose header asks for other key limits, that was changed, renamed or swapped
-// with another, or whose plain name is taken by a record of other content, stays
-// encrypted and unchanged and is counted as locked. An empty password opens nothing.
-// Throws RunError on a file failure.
+// under its old name: journaled as it is, then overwritten where it lies with its
+// record's bytes and renamed. One key is derived per distinct salt found. A file the
+// password does not open, whose header asks for other key limits, that was changed,
+// renamed or swapped with another, that has a second name, or whose plain name is taken
+// by a record of other content, stays encrypted and unchanged and is counted as locked.
+// An empty password opens nothing. Throws RunError on a file failure, after giving every
+// file not yet under its record's name its encrypted text back.
 RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password);
 
 // True when 'folder' holds at least one encrypted record file.
 bool anyEncryptedFile(const QString& folder);
 
-// Finishes what an encryption or a restore that was killed left in 'folder': a new
-// encrypted file not yet under its name goes (its plain record is still there), a plain
-// file moved aside for wiping is wiped and removed (its encrypted file is complete), a
-// restored file not yet under its name is wiped and removed (its encrypted file is still
-// there). Needs no password. Throws RunError.
+// Finishes what an encryption or a restore that was killed left in 'folder', from this
+// computer's journal: an encryption is carried through for every record it had begun
+// (a record changed since by another program keeps its text), a restore is rolled back
+// to the encrypted files (the restore that follows opens them again). Left-overs of
+// earlier builds are settled too: a new encrypted file not yet under its name goes (its
+// plain record is still there), a plain file moved aside for wiping is wiped and removed
+// (its encrypted file is complete), a restored file not yet under its name is wiped and
+// removed (its encrypted file is still there). Needs no password. Throws RunError.
 void finishInterruptedWork(const QString& folder);
 
 // Wipes and removes a scratch file left in 'folder' by an older version. False when
