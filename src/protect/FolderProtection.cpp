@@ -8,6 +8,7 @@
 #include "protect/ProtectJournal.h"
 #include "protect/SealedRecord.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -128,6 +129,26 @@ template <typename Step> void forEachAtOnce(size_t count, Step&& step)
 constexpr qsizetype kSealedHeaderBytes = 64;
 constexpr qsizetype kSealedMagicBytes = 7;
 
+// The wall-clock time now, in nanoseconds: the clock a file's status-change time is
+// taken from.
+qint64 wallClockNs()
+{
+    return QDateTime::currentMSecsSinceEpoch() * 1000000;
+}
+
+// True when the file under a name is still the one read at 'readAtNs' and unchanged
+// since, told from its identity alone. Any change to a file moves its status-change time
+// to the time of the change, and no program can set it back; but that time is kept in
+// coarse steps, so a change just after the reading could keep the time it was read with.
+// A file whose last change lies seconds before its reading cannot be mistaken so. Where
+// there are no inode numbers (and the time is one programs can set) nothing is told
+// from the identity.
+bool unchangedSinceRead(const FileIdentity& now, const FileIdentity& read, qint64 readAtNs)
+{
+    constexpr qint64 kCoarseSteps = 2'000'000'000;
+    return read.inode != 0 && now == read && read.changeNs < readAtNs - kCoarseSteps;
+}
+
 // Settles what a killed or failed run left in 'folder' through this computer's journal.
 // Each file of the journal is found by its inode under its old name or its new one,
 // whatever state the disk kept it in. Encrypting, such a record becomes its encrypted
@@ -182,11 +203,26 @@ void settleJournal(const QString& folder)
     syncFolder(folder, {});
 }
 
+// Makes a finished journal of 'size' bytes durable. Each text is checked against its
+// digest as it is read back to be written into its file. On a failure the journal goes
+// (no file was touched yet) and the failure is thrown.
+void commitJournal(const QString& folder, const QString& journal, qint64 size)
+{
+    try {
+        syncFolder(folder, {journal});
+        if (QFileInfo(journal).size() != size)
+            throw notAsWritten(journal);
+    } catch (const RunError&) {
+        quietly([&] { removeEntry(journal); });
+        throw;
+    }
+}
+
 // One record on its way to the encrypted form.
 struct Sealing
 {
     QString name;
-    QByteArray plainDigest;
+    QByteArray plainDigest; // only where its identity cannot tell a change (see above)
     JournalEntry entry;
     // Overwriting: its plain file may hold a mix of both texts.
     enum class Stage { Journaled, Overwriting, Overwritten, Named, Dropped } stage = Stage::Journaled;
@@ -444,6 +480,7 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
     QByteArray line = passwordLine(password);
     const WipeOnExit wipeLine(line);
     const QString journal = journalPath(folder);
+    const qint64 readAt = wallClockNs(); // before any record is read
     std::vector<Sealing> run;
     run.reserve(size_t(names.size()));
     {
@@ -458,6 +495,7 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
             FileIdentity identity;
             QByteArray plainDigest;
             QByteArray sealed;
+            QByteArray sealedDigest;
         };
         constexpr qsizetype kBatch = 512;
         JournalWriter writer(journal, JournalKind::Encrypting);
@@ -472,13 +510,15 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
                 if (plain.kind != FileKind::Own)
                     return;
                 read.identity = plain.identity;
-                read.plainDigest = digestOf(plain.bytes);
+                if (!unchangedSinceRead(plain.identity, plain.identity, readAt))
+                    read.plainDigest = digestOf(plain.bytes);
                 QByteArray text;
                 text.reserve(plain.bytes.size() + line.size());
                 const WipeOnExit wipeText(text);
                 text += plain.bytes;
                 text += line;
                 read.sealed = key.seal(text, name);
+                read.sealedDigest = journalTextDigest(read.sealed);
                 std::optional<QByteArray> check = key.open(read.sealed, name);
                 const bool good = check && *check == text;
                 if (check)
@@ -497,26 +537,16 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
                     outcome.leftAlone << name;
                     continue;
                 }
-                writer.add(name, batch[i].identity, batch[i].sealed);
+                writer.add(name, batch[i].identity, batch[i].sealed, batch[i].sealedDigest);
                 run.push_back({name, batch[i].plainDigest, {}});
             }
         }
         if (run.empty())
             return outcome;
-        std::vector<JournalEntry> entries = writer.finish();
+        const std::vector<JournalEntry> entries = writer.finish();
         for (size_t i = 0; i < run.size(); ++i)
-            run[i].entry = std::move(entries[i]);
-    }
-    try {
-        syncFolder(folder, {journal});
-        const std::optional<Journal> back = readJournal(journal);
-        if (!back || back->entries.size() != run.size() ||
-            !std::equal(run.begin(), run.end(), back->entries.begin(),
-                        [](const Sealing& s, const JournalEntry& e) { return s.entry == e; }))
-            throw notAsWritten(journal);
-    } catch (const RunError&) {
-        quietly([&] { removeEntry(journal); });
-        throw;
+            run[i].entry = entries[i];
+        commitJournal(folder, journal, writer.size());
     }
     try {
         // 2. Each plain file still holding the text read in step 1 is overwritten where it
@@ -535,9 +565,12 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
             }
             // A record changed by another program (a sync tool) since step 1 keeps its
             // newer text as its plain file.
-            QByteArray now = file.read(kLargestRecordBytes + 1);
-            const bool same = file.kind() == FileKind::Own && digestOf(now) == s.plainDigest;
-            wipeBytes(now);
+            bool same = file.kind() == FileKind::Own;
+            if (same && !unchangedSinceRead(file.identity(), s.entry.identity, readAt)) {
+                QByteArray now = file.read(kLargestRecordBytes + 1);
+                same = !s.plainDigest.isEmpty() && digestOf(now) == s.plainDigest;
+                wipeBytes(now);
+            }
             if (!same) {
                 s.stage = Sealing::Stage::Dropped;
                 changed[i] = 1;
@@ -585,6 +618,7 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
     QByteArray line = passwordLine(password);
     const WipeOnExit wipeLine(line);
     const QString journal = journalPath(folder);
+    const qint64 readAt = wallClockNs(); // before any file is read
     std::vector<Opening> run;
     QStringList identical; // encrypted files whose record is back under its name already
     {
@@ -596,6 +630,7 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
         {
             Found found = Found::Locked;
             FileRead sealed;
+            QByteArray sealedDigest;
         };
         constexpr qsizetype kBatch = 512;
         std::optional<JournalWriter> writer;
@@ -616,9 +651,10 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
                 const WipeOnExit wipePlain(*plain);
                 FileRead existing = readOwnFile(folder + record, kLargestRecordBytes, false);
                 const WipeOnExit wipeExisting(existing.bytes);
-                if (existing.kind == FileKind::Missing)
+                if (existing.kind == FileKind::Missing) {
                     read.found = Found::Free;
-                else if (existing.kind == FileKind::Own && existing.bytes == *plain)
+                    read.sealedDigest = journalTextDigest(read.sealed.bytes);
+                } else if (existing.kind == FileKind::Own && existing.bytes == *plain)
                     read.found = Found::Identical; // back already, by an interrupted run
                 // otherwise a record of other content is in the way
             });
@@ -634,30 +670,20 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
                 case Found::Free:
                     if (!writer)
                         writer.emplace(journal, JournalKind::Restoring);
-                    writer->add(name, batch[i].sealed.identity, batch[i].sealed.bytes);
+                    writer->add(name, batch[i].sealed.identity, batch[i].sealed.bytes, batch[i].sealedDigest);
                     run.push_back({name, restoredName(name), {}});
                     break;
                 }
             }
         }
         if (writer) {
-            std::vector<JournalEntry> entries = writer->finish();
+            const std::vector<JournalEntry> entries = writer->finish();
             for (size_t i = 0; i < run.size(); ++i)
-                run[i].entry = std::move(entries[i]);
+                run[i].entry = entries[i];
+            commitJournal(folder, journal, writer->size());
         }
     }
     if (!run.empty()) {
-        try {
-            syncFolder(folder, {journal});
-            const std::optional<Journal> back = readJournal(journal);
-            if (!back || back->entries.size() != run.size() ||
-                !std::equal(run.begin(), run.end(), back->entries.begin(),
-                            [](const Opening& o, const JournalEntry& e) { return o.entry == e; }))
-                throw notAsWritten(journal);
-        } catch (const RunError&) {
-            quietly([&] { removeEntry(journal); });
-            throw;
-        }
         try {
             // 2. Each encrypted file still as it was read is overwritten where it lies
             //    with its record's bytes and takes its record's name, unless another
@@ -669,7 +695,8 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
                 FileInPlace file(folder + o.name);
                 const QByteArray sealed = texts.text(o.entry);
                 if (file.kind() != FileKind::Own ||
-                    (file.identity() != o.entry.identity && file.read(sealed.size() + 1) != sealed) ||
+                    (!unchangedSinceRead(file.identity(), o.entry.identity, readAt) &&
+                     file.read(sealed.size() + 1) != sealed) ||
                     entryExists(folder + o.record)) {
                     // Changed, or its record's name taken, since step 1.
                     o.stage = Opening::Stage::Dropped;

@@ -17,6 +17,7 @@ const QByteArray kMagic = QByteArrayLiteral("QLKJOURNAL1\n");
 constexpr char kEntryMark = 'e';
 constexpr char kEndMark = 'z';
 constexpr int kDigestBytes = 32;
+constexpr int kTextDigestBytes = 16;
 constexpr qsizetype kBufferBytes = 1 << 20;
 // Far above any name the folder's listing gives.
 constexpr quint32 kLongestName = 4096;
@@ -42,6 +43,9 @@ public:
         crypto_generichash_init(&m_state, nullptr, 0, kDigestBytes);
     }
     qint64 position() const { return m_position; }
+    // Bytes taken from here on are hashed into 'text' alone, or into the journal's digest
+    // again when it is null.
+    void hashTextInto(crypto_generichash_state* text) { m_text = text; }
     // False at the end of the file.
     bool take(char* to, qint64 count)
     {
@@ -57,7 +61,7 @@ public:
             }
             const qint64 n = qMin<qint64>(count, m_buffer.size() - m_at);
             if (m_hashing)
-                crypto_generichash_update(&m_state,
+                crypto_generichash_update(m_text ? m_text : &m_state,
                                           reinterpret_cast<const unsigned char*>(m_buffer.constData() + m_at),
                                           quint64(n));
             if (to) {
@@ -93,6 +97,7 @@ private:
     QFile& m_file;
     const QString& m_path;
     crypto_generichash_state m_state{};
+    crypto_generichash_state* m_text = nullptr;
     bool m_hashing = true;
     QByteArray m_buffer;
     qsizetype m_at = 0;
@@ -100,6 +105,20 @@ private:
 };
 
 } // namespace
+
+QByteArray journalTextDigest(const QByteArray& text)
+{
+    QByteArray digest(kTextDigestBytes, Qt::Uninitialized);
+    crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), kTextDigestBytes,
+                       reinterpret_cast<const unsigned char*>(text.constData()), quint64(text.size()),
+                       nullptr, 0);
+    return digest;
+}
+
+qint64 JournalWriter::size() const
+{
+    return m_written;
+}
 
 QString journalPath(const QString& folder)
 {
@@ -127,6 +146,8 @@ JournalWriter::JournalWriter(const QString& path, JournalKind kind) : m_path(pat
     m_buffer.reserve(kBufferBytes + 4096);
     m_buffer += kMagic;
     m_buffer += char(kind);
+    crypto_generichash_update(&m_hash->state, reinterpret_cast<const unsigned char*>(m_buffer.constData()),
+                              quint64(m_buffer.size()));
 }
 
 JournalWriter::~JournalWriter()
@@ -143,16 +164,16 @@ JournalWriter::~JournalWriter()
 
 void JournalWriter::flush()
 {
-    crypto_generichash_update(&m_hash->state, reinterpret_cast<const unsigned char*>(m_buffer.constData()),
-                              quint64(m_buffer.size()));
     m_file.append(m_buffer);
     m_written += m_buffer.size();
     m_buffer.clear();
 }
 
-void JournalWriter::add(const QString& name, const FileIdentity& identity, const QByteArray& sealed)
+void JournalWriter::add(const QString& name, const FileIdentity& identity, const QByteArray& sealed,
+                        const QByteArray& sealedDigest)
 {
     const QByteArray utf8 = name.toUtf8();
+    const qsizetype from = m_buffer.size();
     m_buffer += kEntryMark;
     char length[4];
     qToLittleEndian(quint32(utf8.size()), length);
@@ -162,7 +183,13 @@ void JournalWriter::add(const QString& name, const FileIdentity& identity, const
     appendNumber(m_buffer, quint64(identity.size));
     appendNumber(m_buffer, quint64(identity.changeNs));
     appendNumber(m_buffer, quint64(sealed.size()));
-    m_entries.push_back({name, identity, m_written + m_buffer.size(), sealed.size()});
+    m_buffer += sealedDigest;
+    // The text itself is covered by its own digest, which the callers make on their
+    // threads; the journal's digest covers everything else.
+    crypto_generichash_update(&m_hash->state,
+                              reinterpret_cast<const unsigned char*>(m_buffer.constData() + from),
+                              quint64(m_buffer.size() - from));
+    m_entries.push_back({name, identity, m_written + m_buffer.size(), sealed.size(), sealedDigest});
     if (m_buffer.size() + sealed.size() > kBufferBytes) {
         flush();
         m_buffer = sealed;
@@ -174,13 +201,18 @@ void JournalWriter::add(const QString& name, const FileIdentity& identity, const
 
 std::vector<JournalEntry> JournalWriter::finish()
 {
+    const qsizetype from = m_buffer.size();
     m_buffer += kEndMark;
     appendNumber(m_buffer, quint64(m_entries.size()));
+    crypto_generichash_update(&m_hash->state,
+                              reinterpret_cast<const unsigned char*>(m_buffer.constData() + from),
+                              quint64(m_buffer.size() - from));
     flush();
     QByteArray digest(kDigestBytes, Qt::Uninitialized);
     crypto_generichash_final(&m_hash->state, reinterpret_cast<unsigned char*>(digest.data()), kDigestBytes);
     m_file.append(digest);
     m_file.close();
+    m_written += digest.size();
     m_finished = true;
     return std::move(m_entries);
 }
@@ -225,10 +257,22 @@ std::optional<Journal> readJournal(const QString& path)
         if (name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u".." ||
             name.toUtf8() != utf8 || sealedSize > quint64(file.size()))
             return std::nullopt;
+        QByteArray textDigest(kTextDigestBytes, Qt::Uninitialized);
+        if (!in.take(textDigest.data(), textDigest.size()))
+            return std::nullopt;
         const qint64 offset = in.position();
+        crypto_generichash_state text;
+        crypto_generichash_init(&text, nullptr, 0, kTextDigestBytes);
+        in.hashTextInto(&text);
         if (!in.take(nullptr, qint64(sealedSize)))
             return std::nullopt;
-        journal.entries.push_back({name, {inode, qint64(size), qint64(change)}, offset, qint64(sealedSize)});
+        in.hashTextInto(nullptr);
+        QByteArray got(kTextDigestBytes, Qt::Uninitialized);
+        crypto_generichash_final(&text, reinterpret_cast<unsigned char*>(got.data()), kTextDigestBytes);
+        if (got != textDigest)
+            return std::nullopt;
+        journal.entries.push_back(
+            {name, {inode, qint64(size), qint64(change)}, offset, qint64(sealedSize), textDigest});
     }
     quint64 count = 0;
     if (!in.takeNumber(count) || count != journal.entries.size())
@@ -254,9 +298,9 @@ QByteArray JournalTexts::text(const JournalEntry& entry)
     QByteArray bytes = m_file.read(entry.size);
     if (m_file.error() != QFileDevice::NoError)
         throw readFailure(m_file, m_path);
-    if (bytes.size() != entry.size)
+    if (bytes.size() != entry.size || journalTextDigest(bytes) != entry.digest)
         throw RunError(RunError::PathFileAccessError,
-                       QStringLiteral("Path/File access error: the file ended early: ") +
+                       QStringLiteral("Path/File access error: the file did not read back as written: ") +
                            QDir::toNativeSeparators(m_path));
     return bytes;
 }

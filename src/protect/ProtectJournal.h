@@ -24,10 +24,11 @@ namespace quenlark {
 //   "QLKJOURNAL1\n" (12 bytes), the kind (1 byte: 'E' encrypting, 'R' restoring),
 //   for each entry: 'e', the name's length (4 bytes) and UTF-8 bytes, the file's inode
 //   number, size and status-change time in nanoseconds (8 bytes each), the encrypted
-//   text's length (8 bytes) and the text itself,
+//   text's length (8 bytes), the text's 16-byte BLAKE2b digest and the text itself,
 //   then 'z', the number of entries (8 bytes) and a 32-byte BLAKE2b digest of all bytes
-//   before it. Numbers are little-endian. A journal without its full end, or whose
-//   digest does not match, was never finished: no file was touched after it.
+//   before it but the texts (which their own digests cover). Numbers are little-endian.
+//   A journal without its full end, or whose digests do not match, was never finished:
+//   no file was touched after it.
 
 enum class JournalKind : char {
     Encrypting = 'E', // entries name plain record files, to become encrypted in place
@@ -40,6 +41,7 @@ struct JournalEntry
     FileIdentity identity; // that file as it was read
     qint64 offset = 0;     // where its encrypted text lies in the journal
     qint64 size = 0;       // and how long it is
+    QByteArray digest;     // the text's (journalTextDigest)
     bool operator==(const JournalEntry&) const = default;
 };
 
@@ -48,6 +50,9 @@ struct Journal
     JournalKind kind = JournalKind::Encrypting;
     std::vector<JournalEntry> entries;
 };
+
+// The digest a journal keeps of each text.
+QByteArray journalTextDigest(const QByteArray& text);
 
 // This computer's journal in 'folder' (ending with the separator). The name carries a
 // tag of the computer: a data folder that a sync tool shares may bring another
@@ -65,11 +70,14 @@ public:
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
-    // Throws RunError.
-    void add(const QString& name, const FileIdentity& identity, const QByteArray& sealed);
+    // 'sealedDigest' is journalTextDigest(sealed). Throws RunError.
+    void add(const QString& name, const FileIdentity& identity, const QByteArray& sealed,
+             const QByteArray& sealedDigest);
     // Writes the end and closes the file, still to be synced; returns the entries.
     // Throws RunError.
     std::vector<JournalEntry> finish();
+    // The bytes written so far (all of them once finished).
+    qint64 size() const;
 
 private:
     struct Hash;
@@ -95,6 +103,7 @@ class JournalTexts
 public:
     // Throws RunError.
     explicit JournalTexts(const QString& path);
+    // The text, checked against its digest: what reached the file is what was written.
     // Throws RunError.
     QByteArray text(const JournalEntry& entry);
 

@@ -367,7 +367,8 @@ private Q_SLOTS:
                            encrypting ? bytes : readBytes(sealedFolder + encryptedName(plain)));
                 const FileRead read = readOwnFile(folder + name, 1 << 20, true);
                 QCOMPARE(read.kind, FileKind::Own);
-                journal.add(name, read.identity, readBytes(sealedFolder + encryptedName(plain)));
+                const QByteArray text = readBytes(sealedFolder + encryptedName(plain));
+                journal.add(name, read.identity, text, journalTextDigest(text));
             }
             journal.finish();
         }
@@ -451,7 +452,8 @@ private Q_SLOTS:
         {
             JournalWriter journal(path, JournalKind::Encrypting);
             for (const auto& [name, bytes] : records)
-                journal.add(name, readOwnFile(folder + name, 1 << 20, true).identity, QByteArray(200, 'Q'));
+                journal.add(name, readOwnFile(folder + name, 1 << 20, true).identity, QByteArray(200, 'Q'),
+                            journalTextDigest(QByteArray(200, 'Q')));
             journal.finish();
         }
         const QByteArray whole = readBytes(path);
@@ -524,6 +526,34 @@ private Q_SLOTS:
 #endif
     }
 
+    // An encrypted file with a second name elsewhere is never overwritten in place (the
+    // other name would see the record's text): it stays encrypted, and opens once it has
+    // one name again.
+    void anEncryptedFileWithASecondNameStaysEncrypted()
+    {
+#ifdef Q_OS_UNIX
+        const Records records = makeRecords(2);
+        const QString folder = fill(records);
+        encryptRecordFiles(folder, kPassword, {});
+        const QString sealed = folder + encryptedName(records[0].first);
+        const QByteArray sealedBytes = readBytes(sealed);
+        const QString elsewhere = newFolder() + QStringLiteral("second name");
+        QVERIFY(makeHardLink(sealed, elsewhere));
+
+        const RestoreOutcome outcome = startWithPassword(folder);
+        QCOMPARE(outcome.locked, 1);
+        QCOMPARE(outcome.restored, 1);
+        QCOMPARE(readBytes(sealed), sealedBytes);
+        QCOMPARE(readBytes(elsewhere), sealedBytes);
+
+        QVERIFY(QFile::remove(elsewhere));
+        QCOMPARE(startWithPassword(folder).restored, 1);
+        verifyExactly(folder, records);
+#else
+        QSKIP("needs hard links");
+#endif
+    }
+
     // Neither a FIFO nor a link to a device under the scratch file's name hangs the start
     // or is touched.
     void specialFilesUnderTheScratchName()
@@ -577,12 +607,32 @@ private Q_SLOTS:
 
     // Another program (a sync tool) saves a record while the run goes on: the newer text
     // stays as the plain record, and no encrypted file of the older text remains.
+    // Written just before, a record's reading is checked by its bytes; written seconds
+    // before, by the file's identity (inode, size, status-change time) alone. Either way a
+    // change in place, even one that keeps the size, is seen.
+    void aRecordChangedMeanwhileKeepsItsNewerText_data()
+    {
+        QTest::addColumn<bool>("settled");
+        QTest::addColumn<bool>("sameSize");
+        QTest::newRow("written just before") << false << false;
+        QTest::newRow("written just before, same size") << false << true;
+        QTest::newRow("written seconds before, same size") << true << true;
+    }
     void aRecordChangedMeanwhileKeepsItsNewerText()
     {
+        QFETCH(bool, settled);
+        QFETCH(bool, sameSize);
         const Records records = makeRecords(4);
         const QString folder = fill(records);
+        if (settled)
+            QTest::qSleep(2500); // the files' last change lies seconds before their reading
         const QStringList order = listFiles(folder, FilePattern::records());
-        const QByteArray newer = "\"changed elsewhere\"\r\n\"newer text\"\r\n";
+        QByteArray newer = "\"changed elsewhere\"\r\n\"newer text\"\r\n";
+        if (sameSize) {
+            const QByteArray old = readBytes(folder + order[0]);
+            newer = old;
+            newer[newer.size() - 4] = newer[newer.size() - 4] == 'X' ? 'Y' : 'X';
+        }
         int step = 0;
         const EncryptOutcome outcome = encryptRecordFiles(folder, kPassword, [&] {
             if (++step == 4) // the first record was read already
