@@ -307,10 +307,25 @@ public:
         return m_keys.back().get();
     }
 
+    // Whether 'key' has opened a file: then the password is the one its files were
+    // encrypted under, and each of them need only be opened once, when it is restored.
+    bool opened(const RecordKey* key)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return std::find(m_opened.begin(), m_opened.end(), key) != m_opened.end();
+    }
+    void markOpened(const RecordKey* key)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (std::find(m_opened.begin(), m_opened.end(), key) == m_opened.end())
+            m_opened.push_back(key);
+    }
+
 private:
     const QString& m_password;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<RecordKey>> m_keys;
+    std::vector<const RecordKey*> m_opened;
 };
 
 // The record's bytes when 'sealed' opens under the password as the record 'record';
@@ -643,11 +658,22 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
                 // name stays as it is.
                 Read& read = batch[i];
                 read.sealed = readOwnFile(folder + name, kLargestSealedBytes, true);
-                std::optional<QByteArray> plain = read.sealed.kind == FileKind::Own
-                                                      ? openRecord(read.sealed.bytes, keys, line, record)
-                                                      : std::nullopt;
+                if (read.sealed.kind != FileKind::Own)
+                    return;
+                const std::optional<KeyDerivation> how = sealedDerivation(read.sealed.bytes);
+                const RecordKey* key = how ? keys.keyFor(*how) : nullptr;
+                if (!key)
+                    return;
+                if (keys.opened(key) && !entryExists(folder + record)) {
+                    // Opened in step 2; should it not open, it stays as it is.
+                    read.found = Found::Free;
+                    read.sealedDigest = journalTextDigest(read.sealed.bytes);
+                    return;
+                }
+                std::optional<QByteArray> plain = openRecord(read.sealed.bytes, keys, line, record);
                 if (!plain)
                     return;
+                keys.markOpened(key);
                 const WipeOnExit wipePlain(*plain);
                 FileRead existing = readOwnFile(folder + record, kLargestRecordBytes, false);
                 const WipeOnExit wipeExisting(existing.bytes);
@@ -693,7 +719,8 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
             forEachAtOnce(run.size(), [&](size_t i) {
                 Opening& o = run[i];
                 FileInPlace file(folder + o.name);
-                const QByteArray sealed = texts.text(o.entry);
+                // Checked by opening it: an encrypted text opens only when whole.
+                const QByteArray sealed = texts.text(o.entry, JournalTexts::Check::ByOpening);
                 if (file.kind() != FileKind::Own ||
                     (!unchangedSinceRead(file.identity(), o.entry.identity, readAt) &&
                      file.read(sealed.size() + 1) != sealed) ||
@@ -704,9 +731,10 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
                 }
                 {
                     std::optional<QByteArray> plain = openRecord(sealed, keys, line, o.record);
-                    if (!plain)
-                        throw RunError(
-                            51, QStringLiteral("Internal error: an encrypted record did not open again"));
+                    if (!plain) { // damaged since it was encrypted: it stays as it is
+                        o.stage = Opening::Stage::Dropped;
+                        return;
+                    }
                     const WipeOnExit wipePlain(*plain);
                     o.stage = Opening::Stage::Overwriting;
                     file.replaceWith(*plain);

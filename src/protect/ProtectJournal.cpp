@@ -290,15 +290,18 @@ JournalTexts::JournalTexts(const QString& path) : m_path(path), m_file(path)
         throw readFailure(m_file, path);
 }
 
-QByteArray JournalTexts::text(const JournalEntry& entry)
+QByteArray JournalTexts::text(const JournalEntry& entry, Check check)
 {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_file.seek(entry.offset))
-        throw readFailure(m_file, m_path);
-    QByteArray bytes = m_file.read(entry.size);
-    if (m_file.error() != QFileDevice::NoError)
-        throw readFailure(m_file, m_path);
-    if (bytes.size() != entry.size || journalTextDigest(bytes) != entry.digest)
+    QByteArray bytes;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_file.seek(entry.offset))
+            throw readFailure(m_file, m_path);
+        bytes = m_file.read(entry.size);
+        if (m_file.error() != QFileDevice::NoError)
+            throw readFailure(m_file, m_path);
+    }
+    if (bytes.size() != entry.size || (check == Check::ByDigest && journalTextDigest(bytes) != entry.digest))
         throw RunError(RunError::PathFileAccessError,
                        QStringLiteral("Path/File access error: the file did not read back as written: ") +
                            QDir::toNativeSeparators(m_path));

@@ -103,9 +103,12 @@ class JournalTexts
 public:
     // Throws RunError.
     explicit JournalTexts(const QString& path);
-    // The text, checked against its digest: what reached the file is what was written.
-    // Throws RunError.
-    QByteArray text(const JournalEntry& entry);
+    enum class Check {
+        ByDigest,  // against its digest: what reached the file is what was written
+        ByOpening, // by the caller, who opens the encrypted text (which opens only whole)
+    };
+    // The text. Throws RunError.
+    QByteArray text(const JournalEntry& entry, Check check = Check::ByDigest);
 
 private:
     QString m_path;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -524,6 +525,31 @@ private Q_SLOTS:
 #else
         QSKIP("needs symbolic and hard links");
 #endif
+    }
+
+    // Once the password has opened one file, the others of its run are opened only as they
+    // are restored: a damaged one among them still stays as it is, byte for byte.
+    void damagedEncryptedFilesAmongGoodOnesStayAsTheyAre()
+    {
+        const Records records = makeRecords(20);
+        const QString folder = fill(records);
+        encryptRecordFiles(folder, kPassword, {});
+        QMap<QString, QByteArray> damaged;
+        for (int i = 0; i < records.size(); i += 2) {
+            const QString sealed = folder + encryptedName(records[i].first);
+            QByteArray bytes = readBytes(sealed);
+            bytes[bytes.size() - 20] = char(bytes[bytes.size() - 20] ^ 0x01); // in the ciphertext
+            writeBytes(sealed, bytes);
+            damaged.insert(sealed, bytes);
+        }
+        const RestoreOutcome outcome = startWithPassword(folder);
+        QCOMPARE(outcome.locked, 10);
+        QCOMPARE(outcome.restored, 10);
+        for (auto it = damaged.cbegin(); it != damaged.cend(); ++it)
+            QCOMPARE(readBytes(it.key()), it.value());
+        for (int i = 1; i < records.size(); i += 2)
+            QCOMPARE(readBytes(folder + records[i].first), records[i].second);
+        QVERIFY(!QFileInfo::exists(journalPath(folder)));
     }
 
     // An encrypted file with a second name elsewhere is never overwritten in place (the
