@@ -18,7 +18,7 @@ fuzz_prepare() {
         return 0
     fi
     mkdir -p "$build"
-    local targets=(fuzz_record_file fuzz_text_decoder fuzz_sealed_header fuzz_location_file)
+    local targets=(fuzz_record_file fuzz_text_decoder fuzz_sealed_header fuzz_journal fuzz_location_file)
     echo "fuzz.sh: building the libFuzzer targets in $build"
     if ! CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DQUENLARK_SANITIZE=ON -DQUENLARK_BUILD_FUZZ=ON -DQUENLARK_BUILD_TESTS=OFF \

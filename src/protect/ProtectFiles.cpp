@@ -288,7 +288,9 @@ FileInPlace::FileInPlace(const QString& path) : m_path(path)
     if (m_fd < 0) {
         if (errno == ENOENT)
             return;
-        if (errno == ELOOP || errno == ENXIO || errno == EISDIR) {
+        // A file this user may not write is not this program's to overwrite either.
+        if (errno == ELOOP || errno == ENXIO || errno == EISDIR || errno == EACCES || errno == EPERM ||
+            errno == EROFS || errno == ETXTBSY) {
             m_kind = FileKind::Foreign;
             return;
         }
@@ -310,8 +312,14 @@ FileInPlace::FileInPlace(const QString& path) : m_path(path)
         return;
     }
     m_file = std::make_unique<QFile>(path);
-    if (!m_file->open(QIODevice::ReadWrite))
+    if (!m_file->open(QIODevice::ReadWrite)) {
+        if (!info.isWritable()) { // not this program's to overwrite
+            m_file.reset();
+            m_kind = FileKind::Foreign;
+            return;
+        }
         throw RunError::fromFile(*m_file, path, RunError::Access::Write);
+    }
     m_kind = FileKind::Own;
     m_identity = identityOf(info);
 #endif

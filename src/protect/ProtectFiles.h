@@ -47,7 +47,8 @@ FileRead readOwnFile(const QString& path, qint64 maxBytes, bool oneNameOnly);
 
 // A regular file opened to be read and then overwritten where it lies, so that what is
 // written goes into the very file that was read, whatever happens to the names meanwhile.
-// Nothing follows a link; only a regular file with one name is taken on.
+// Nothing follows a link; only a regular file with one name that this user may write is
+// taken on.
 class FileInPlace
 {
 public:

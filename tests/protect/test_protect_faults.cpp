@@ -527,6 +527,31 @@ private Q_SLOTS:
 #endif
     }
 
+    // A file this user may not write is not overwritten in place: a read-only record
+    // stays plain and is reported, a read-only encrypted file stays encrypted.
+    void readOnlyFilesAreLeftAsTheyAre()
+    {
+#ifdef Q_OS_UNIX
+        if (::geteuid() == 0)
+            QSKIP("the administrator may write any file: run as another user");
+        const Records records = makeRecords(3);
+        const QString folder = fill(records);
+        QVERIFY(::chmod(QFile::encodeName(folder + records[0].first).constData(), 0444) == 0);
+        const EncryptOutcome outcome = encryptRecordFiles(folder, kPassword, {});
+        QCOMPARE(outcome.leftAlone, QStringList{records[0].first});
+        QCOMPARE(readBytes(folder + records[0].first), records[0].second);
+        const QString sealed = folder + encryptedName(records[1].first);
+        QVERIFY(::chmod(QFile::encodeName(sealed).constData(), 0444) == 0);
+        const QByteArray sealedBytes = readBytes(sealed);
+        const RestoreOutcome restored = startWithPassword(folder);
+        QCOMPARE(restored.locked, 1);
+        QCOMPARE(readBytes(sealed), sealedBytes);
+        QCOMPARE(readBytes(folder + records[2].first), records[2].second);
+#else
+        QSKIP("needs POSIX permissions");
+#endif
+    }
+
     // Once the password has opened one file, the others of its run are opened only as they
     // are restored: a damaged one among them still stays as it is, byte for byte.
     void damagedEncryptedFilesAmongGoodOnesStayAsTheyAre()
