@@ -218,6 +218,17 @@ void commitJournal(const QString& folder, const QString& journal, qint64 size)
     }
 }
 
+// The end of putting a failed run back: what was written goes to the disk, and once every
+// file is back, the journal goes. Throws RunError.
+void endUndoing(const QString& folder, const QStringList& written, bool allBack)
+{
+    syncFolder(folder, written);
+    if (allBack) {
+        removeEntry(journalPath(folder));
+        syncFolder(folder, {});
+    }
+}
+
 // One record on its way to the encrypted form.
 struct Sealing
 {
@@ -278,11 +289,7 @@ void undoSealing(const QString& folder, std::vector<Sealing>& run, const RecordK
                 all = false;
             }
         }
-        syncFolder(folder, written);
-        if (all) {
-            removeEntry(journalPath(folder));
-            syncFolder(folder, {});
-        }
+        endUndoing(folder, written, all);
     } catch (const RunError&) {
     }
 }
@@ -396,11 +403,7 @@ void undoOpening(const QString& folder, std::vector<Opening>& run)
                 all = false;
             }
         }
-        syncFolder(folder, written);
-        if (all) {
-            removeEntry(journalPath(folder));
-            syncFolder(folder, {});
-        }
+        endUndoing(folder, written, all);
     } catch (const RunError&) {
     }
 }

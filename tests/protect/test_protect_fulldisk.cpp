@@ -21,7 +21,10 @@ private Q_SLOTS:
     void encryptionOnAFullDiskLosesNoRecord_data()
     {
         QTest::addColumn<qint64>("bytesFree");
-        for (qint64 free : {0, 4096, 8192, 16384, 32768})
+        // Up to 32 KB the journal of all the encrypted texts does not fit; from 60 KB it
+        // does, and the encrypted texts that need a block more than their records run
+        // into the full disk as they are written over them.
+        for (qint64 free : {0, 4096, 8192, 16384, 32768, 61440, 65536, 69632, 73728, 77824, 81920})
             QTest::addRow("%lld bytes free", static_cast<long long>(free)) << free;
     }
 
