@@ -194,6 +194,7 @@ void settleJournal(const QString& folder)
                     continue; // changed since by another program: it keeps its newer text
             }
             file.replaceWith(sealed);
+            file.close();
             if (renameEntryUnlessTaken(plainPath, sealedPath))
                 written << sealedPath;
         }
@@ -598,6 +599,7 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
             s.stage = Sealing::Stage::Overwriting;
             file.replaceWith(sealed);
             s.stage = Sealing::Stage::Overwritten;
+            file.close();
             const QString sealedPath = folder + encryptedName(s.name);
             if (!renameEntryUnlessTaken(folder + s.name, sealedPath))
                 throw RunError(RunError::FileAlreadyExists, QStringLiteral("File already exists: ") +
@@ -743,8 +745,15 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
                     file.replaceWith(*plain);
                     o.stage = Opening::Stage::Overwritten;
                 }
+                const quint64 inode = file.identity().inode;
+                file.close();
                 if (!renameEntryUnlessTaken(folder + o.name, folder + o.record)) {
-                    file.replaceWith(sealed);
+                    FileInPlace again(folder + o.name);
+                    if (again.kind() != FileKind::Own || again.identity().inode != inode)
+                        throw RunError(RunError::PathFileAccessError,
+                                       QStringLiteral("Path/File access error: ") +
+                                           QDir::toNativeSeparators(folder + o.name));
+                    again.replaceWith(sealed);
                     o.stage = Opening::Stage::RolledBack;
                     return;
                 }

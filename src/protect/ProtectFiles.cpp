@@ -28,7 +28,6 @@
 #else
 #include <QDateTime>
 #include <QDirIterator>
-#include <QTimeZone>
 #include <io.h>
 #endif
 
@@ -143,7 +142,7 @@ bool writeAllAt(int fd, const char* data, qint64 size, qint64 offset)
 
 FileIdentity identityOf(const QFileInfo& info)
 {
-    return {0, info.size(), info.lastModified(QTimeZone::UTC).toMSecsSinceEpoch() * 1000000};
+    return {0, info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000};
 }
 
 #endif
@@ -327,10 +326,19 @@ FileInPlace::FileInPlace(const QString& path) : m_path(path)
 
 FileInPlace::~FileInPlace()
 {
+    close();
+}
+
+void FileInPlace::close()
+{
 #ifdef Q_OS_UNIX
     if (m_fd >= 0)
         ::close(m_fd);
+    m_fd = -1;
+#else
+    m_file.reset();
 #endif
+    m_kind = FileKind::Missing;
 }
 
 QByteArray FileInPlace::read(qint64 count)

@@ -72,6 +72,9 @@ public:
     // to its start, one block at a time: until the first block is written, the file
     // still begins with its old first bytes.
     void replaceFromTheEnd(const QByteArray& bytes);
+    // Closes the file (some systems rename no open file); nothing more can be done with
+    // it.
+    void close();
 
 private:
     QString m_path;
