@@ -173,8 +173,7 @@ void settleJournal(const QString& folder)
             const auto ours = [&](const FileInPlace& file) {
                 return file.kind() == FileKind::Own && file.identity().inode == entry.identity.inode;
             };
-            if (entryExists(sealedPath)) {
-                FileInPlace file(sealedPath);
+            if (FileInPlace file(sealedPath); file.kind() != FileKind::Missing) {
                 if (!ours(file) || file.identity() == entry.identity ||
                     file.read(sealed.size() + 1) == sealed)
                     continue; // not this record's file, or as it should be
@@ -724,10 +723,13 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
             forEachAtOnce(run.size(), [&](size_t i) {
                 Opening& o = run[i];
                 FileInPlace file(folder + o.name);
+                if (file.kind() != FileKind::Own) { // gone or replaced since step 1
+                    o.stage = Opening::Stage::Dropped;
+                    return;
+                }
                 // Checked by opening it: an encrypted text opens only when whole.
                 const QByteArray sealed = texts.text(o.entry, JournalTexts::Check::ByOpening);
-                if (file.kind() != FileKind::Own ||
-                    (!unchangedSinceRead(file.identity(), o.entry.identity, readAt) &&
+                if ((!unchangedSinceRead(file.identity(), o.entry.identity, readAt) &&
                      file.read(sealed.size() + 1) != sealed) ||
                     entryExists(folder + o.record)) {
                     // Changed, or its record's name taken, since step 1.

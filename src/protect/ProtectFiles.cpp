@@ -122,6 +122,25 @@ bool writeAll(int fd, const char* data, qint64 size)
     return true;
 }
 
+// Reads up to 'count' bytes from 'offset' into 'to', stopping early only at the file's
+// end; the bytes read, or -1 with errno set.
+qsizetype readAllAt(int fd, char* to, qsizetype count, qint64 offset)
+{
+    qsizetype have = 0;
+    while (have < count) {
+        const ssize_t n = ::pread(fd, to + have, size_t(count - have), off_t(offset + have));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        have += n;
+    }
+    return have;
+}
+
 bool writeAllAt(int fd, const char* data, qint64 size, qint64 offset)
 {
     while (size > 0) {
@@ -190,15 +209,13 @@ FileRead readOwnFile(const QString& path, qint64 maxBytes, bool oneNameOnly)
             }
             result.bytes.resize(have + 4096); // the file grew since fstat
         }
-        const ssize_t n = ::read(fd.get(), result.bytes.data() + have, size_t(result.bytes.size() - have));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const qsizetype want = result.bytes.size() - have;
+        const qsizetype n = readAllAt(fd.get(), result.bytes.data() + have, want, have);
+        if (n < 0)
             throw failure(path);
-        }
-        if (n == 0)
-            break;
         have += n;
+        if (n < want)
+            break; // the file's end
     }
     result.bytes.truncate(have);
 #else
@@ -348,18 +365,9 @@ QByteArray FileInPlace::read(qint64 count)
         return bytes;
 #ifdef Q_OS_UNIX
     bytes.resize(qsizetype(qMax<qint64>(0, qMin(count, m_identity.size))));
-    qsizetype have = 0;
-    while (have < bytes.size()) {
-        const ssize_t n = ::pread(m_fd, bytes.data() + have, size_t(bytes.size() - have), off_t(have));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw failure(m_path);
-        }
-        if (n == 0)
-            break;
-        have += n;
-    }
+    const qsizetype have = readAllAt(m_fd, bytes.data(), bytes.size(), 0);
+    if (have < 0)
+        throw failure(m_path);
     bytes.truncate(have);
 #else
     if (!m_file->seek(0))
