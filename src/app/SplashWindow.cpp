@@ -28,7 +28,11 @@ const WindowTable<SplashControls> kSplashWindow{
 
 } // namespace
 
-SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+// No stay-on-top hint: the start-up's boxes (the password prompt, the welcome message,
+// the notices, an error) belong to this window while it is up, so the window system puts
+// them above it and gives them the focus; a window kept on top of everything would cover
+// them and leave the user typing blind.
+SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     applyWindowSpec(this, kSplashWindow.window);
     setFixedSize(kSplashWindow.window.size());

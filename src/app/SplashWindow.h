@@ -12,7 +12,7 @@ struct SplashControls
 };
 
 // The splash window: tells the user the program is busy while the start-up
-// decrypts and reads the records.
+// decrypts and reads the records. The start-up's boxes are owned by it while it is up.
 class SplashWindow : public QWidget
 {
     Q_OBJECT

@@ -72,14 +72,19 @@ void runStartup(MainContext& m)
         const KeepAliveScope alive;
         const QString folderPath = applyDataLocation(m);
         splash->showInFront();
-        password = DecryptAtStart(m, folderPath, [&splash] {
-            splash->setCursor(Qt::WaitCursor);
-            splash->showInFront();
-        });
+        // Every box from here until the splash window goes belongs to it, so it stands
+        // above the splash window and has the focus.
+        password = DecryptAtStart(
+            m, folderPath,
+            [&splash] {
+                splash->setCursor(Qt::WaitCursor);
+                splash->showInFront();
+            },
+            splash.get());
         splash->showInFront();
         if (password.isEmpty()) {
             m.app.dialogs.message(
-                form,
+                splash.get(),
                 QStringLiteral("Welcome to the Quenlark Information Manager!  Click OK to load your data."),
                 QStringLiteral("Welcome!"));
         }

@@ -108,14 +108,16 @@ void EncryptAndExit(MainContext& m)
     m.app.endProgram();
 }
 
-QString DecryptAtStart(MainContext& m, const QString& folderPath, const std::function<void()>& showSplashBusy)
+QString DecryptAtStart(MainContext& m, const QString& folderPath, const std::function<void()>& showSplashBusy,
+                       QWidget* owner)
 {
+    QWidget* const window = owner ? owner : m.ui.mainWindow;
     const QString folder =
         folderPath.isEmpty() ? m.app.dataFolder.path() : DataFolder::withTrailingSeparator(folderPath);
     finishInterruptedWork(folder);
     if (!removeStaleScratchFile(folder)) {
         m.app.dialogs.message(
-            m.ui.mainWindow,
+            window,
             QStringLiteral("The file ") + kScratchFileName +
                 QStringLiteral(" in the data folder is a link or not a plain file of its own, "
                                "so it was left as it is."),
@@ -123,10 +125,10 @@ QString DecryptAtStart(MainContext& m, const QString& folderPath, const std::fun
     }
     if (!anyEncryptedFile(folder))
         return QString();
-    const QString answer = m.app.dialogs.input(m.ui.mainWindow, QStringLiteral("Please enter your password:"),
+    const QString answer = m.app.dialogs.input(window, QStringLiteral("Please enter your password:"),
                                                QStringLiteral("Password needed."), Dialogs::Echo::Masked);
     if (answer.isEmpty()) {
-        m.app.dialogs.message(m.ui.mainWindow,
+        m.app.dialogs.message(window,
                               QStringLiteral("No password was entered.  The encrypted files will NOT be "
                                              "decrypted.  Click OK and then wait."),
                               kAttention);
@@ -135,7 +137,7 @@ QString DecryptAtStart(MainContext& m, const QString& folderPath, const std::fun
     const RestoreOutcome outcome = restoreRecordFiles(folder, answer);
     if (!answer.isEmpty() && outcome.locked > 0) {
         m.app.dialogs.message(
-            m.ui.mainWindow,
+            window,
             QStringLiteral(
                 "%1 encrypted record file(s) stayed encrypted: this password does not open them, or they "
                 "are damaged, renamed, or another record stands under their name.  They are unchanged "
