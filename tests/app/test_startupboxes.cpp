@@ -62,9 +62,13 @@ private:
                        (owner ? owner->objectName() : QStringLiteral("none"));
         if (splash && splash->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
             line += QStringLiteral(" | splash stays on top");
-        // The window system activates a new window in its own time.
-        if (!QTest::qWaitForWindowActive(box) || QApplication::activeWindow() != box)
-            line += QStringLiteral(" | not active");
+        // The window system activates a new window in its own time. (A box counts as
+        // active for QWindow::isActive() while its owner is, so the test waits for it to
+        // be the active window itself.)
+        if (!QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }))
+            line += QStringLiteral(" | not active (%1)")
+                        .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
+                                                          : QStringLiteral("none"));
         const QWidget* focus = QApplication::focusWidget();
         if (!focus || focus->window() != box)
             line += QStringLiteral(" | focus elsewhere");
