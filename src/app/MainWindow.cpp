@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AccessibleWindows.h"
+#include "app/CloseWindow.h"
 #include "app/Shortcuts.h"
 #include "app/Startup.h"
 
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QRadioButton>
@@ -339,6 +341,14 @@ void MainWindow::connectHandlers()
             [&m] { searchBoxChanged(m, SearchBox::Second); });
     installSearchBoxEnterKey(m);
     installFolderFollower(m);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (mayCloseMainWindow(m_context))
+        event->accept();
+    else
+        event->ignore();
 }
 
 } // namespace quenlark

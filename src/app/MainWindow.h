@@ -17,6 +17,10 @@ public:
     MainControls& controls() { return m_ui; }
     MainContext& context() { return m_context; }
 
+protected:
+    // The frame's close button and Alt+F4 ask before unsaved text on screen is dropped.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void connectHandlers();
 

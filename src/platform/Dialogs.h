@@ -14,6 +14,7 @@ class Dialogs
 {
 public:
     enum class Echo { Normal, Masked };
+    enum class SaveChoice { Save, Discard, Cancel };
 
     virtual ~Dialogs() = default;
 
@@ -21,6 +22,9 @@ public:
     virtual void message(QWidget* owner, const QString& text, const QString& title) = 0;
     // A question with Yes and No buttons, Yes the default. True for Yes.
     virtual bool question(QWidget* owner, const QString& text, const QString& title) = 0;
+    // A question with Save, Discard and Cancel buttons before work on screen is dropped:
+    // Save is the default (Enter), Escape and the box's own close button mean Cancel.
+    virtual SaveChoice askToSave(QWidget* owner, const QString& text, const QString& title) = 0;
     // An input box; Cancel counts as an empty answer.
     virtual QString input(QWidget* owner, const QString& prompt, const QString& title,
                           Echo echo = Echo::Normal) = 0;

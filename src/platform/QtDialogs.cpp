@@ -34,6 +34,25 @@ bool QtDialogs::question(QWidget* owner, const QString& text, const QString& tit
     return box.ask();
 }
 
+Dialogs::SaveChoice QtDialogs::askToSave(QWidget* owner, const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::Question, title, text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, visibleOwner(owner));
+    // Enter keeps the work; Escape or closing the box gives up closing, never drops it.
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.setAccessibleName(title);
+    box.setAccessibleDescription(text);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return SaveChoice::Save;
+    case QMessageBox::Discard:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
+}
+
 QString QtDialogs::input(QWidget* owner, const QString& prompt, const QString& title, Echo echo)
 {
     QInputDialog dialog(visibleOwner(owner));

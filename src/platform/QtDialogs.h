@@ -11,6 +11,7 @@ class QtDialogs final : public Dialogs
 public:
     void message(QWidget* owner, const QString& text, const QString& title) override;
     bool question(QWidget* owner, const QString& text, const QString& title) override;
+    SaveChoice askToSave(QWidget* owner, const QString& text, const QString& title) override;
     QString input(QWidget* owner, const QString& prompt, const QString& title, Echo echo) override;
     void beep() override;
 };

@@ -33,6 +33,18 @@ bool ScriptedDialogs::question(QWidget* owner, const QString& text, const QStrin
     return answer == u"\x01yes";
 }
 
+Dialogs::SaveChoice ScriptedDialogs::askToSave(QWidget* owner, const QString& text, const QString& title)
+{
+    const QString answer = nextAnswer({Kind::SaveQuestion, text, title, Echo::Normal, owner});
+    if (answer == u"\x01save")
+        return SaveChoice::Save;
+    if (answer == u"\x01discard")
+        return SaveChoice::Discard;
+    if (answer != u"\x01cancel" && !answer.isEmpty())
+        QTest::qFail("a Save/Discard/Cancel question was answered otherwise", __FILE__, __LINE__);
+    return SaveChoice::Cancel;
+}
+
 QString ScriptedDialogs::input(QWidget* owner, const QString& prompt, const QString& title, Echo echo)
 {
     const QString answer = nextAnswer({Kind::Input, prompt, title, echo, owner});

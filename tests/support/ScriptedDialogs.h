@@ -16,7 +16,7 @@ namespace quenlark::test {
 class ScriptedDialogs final : public Dialogs
 {
 public:
-    enum class Kind { Message, Question, Input, Beep };
+    enum class Kind { Message, Question, SaveQuestion, Input, Beep };
     struct Shown
     {
         Kind kind;
@@ -28,12 +28,16 @@ public:
 
     void message(QWidget* owner, const QString& text, const QString& title) override;
     bool question(QWidget* owner, const QString& text, const QString& title) override;
+    SaveChoice askToSave(QWidget* owner, const QString& text, const QString& title) override;
     QString input(QWidget* owner, const QString& prompt, const QString& title, Echo echo) override;
     void beep() override;
 
     // Queue answers, in the order the dialogs will ask.
     void answerYes() { m_answers.enqueue(QStringLiteral("\x01yes")); }
     void answerNo() { m_answers.enqueue(QStringLiteral("\x01no")); }
+    void answerSave() { m_answers.enqueue(QStringLiteral("\x01save")); }
+    void answerDiscard() { m_answers.enqueue(QStringLiteral("\x01discard")); }
+    void answerCancel() { m_answers.enqueue(QStringLiteral("\x01cancel")); }
     void answerInput(const QString& text) { m_answers.enqueue(text); }
     int pendingAnswers() const { return int(m_answers.size()); }
 

@@ -1,0 +1,56 @@
+#include "app/CloseWindow.h"
+
+#include "app/MainContext.h"
+#include "editing/EditingCommands.h"
+#include "platform/DataFolder.h"
+#include "platform/Dialogs.h"
+#include "platform/RunError.h"
+#include "platform/TextBoxes.h"
+#include "store/FolderFollower.h"
+#include "store/RecordFile.h"
+
+namespace quenlark {
+
+bool recordOnScreenUnsaved(const MainContext& m)
+{
+    const QString subject = m.ui.subjectBox->text();
+    const QString body = m.ui.bodyBox->text();
+    const QString number = m.ui.recordNumberBox->text();
+    if (number.isEmpty())
+        return !subject.isEmpty() || !body.isEmpty();
+    // The record as it was shown (or last saved), not as another program may have
+    // changed its file since.
+    const QString path = m.app.dataFolder.filePath(number);
+    const FolderFollower* follower = folderFollowerOf(m);
+    const std::optional<QByteArray> shownBytes = follower ? follower->shownBytes(path) : std::nullopt;
+    try {
+        const StoredRecord shown = shownBytes ? parseRecordFile(*shownBytes, number) : readRecordFile(path);
+        return toShownText(shown.subject) != subject || toShownText(shown.body) != body;
+    } catch (const RunError&) {
+        return true; // the record cannot be read back: what is on screen may be all there is
+    }
+}
+
+bool mayCloseMainWindow(MainContext& m)
+{
+    if (!recordOnScreenUnsaved(m))
+        return true;
+    const Dialogs::SaveChoice choice = m.app.dialogs.askToSave(
+        m.ui.mainWindow,
+        QStringLiteral("The subject or body on screen has changes that are not saved.  Save them before "
+                       "the program closes?"),
+        QStringLiteral("Save changes?"));
+    switch (choice) {
+    case Dialogs::SaveChoice::Discard:
+        return true;
+    case Dialogs::SaveChoice::Cancel:
+        return false;
+    case Dialogs::SaveChoice::Save:
+        break;
+    }
+    // A refused or failed save has said so in its own message; the window stays open.
+    SaveRecord(m);
+    return !recordOnScreenUnsaved(m);
+}
+
+} // namespace quenlark
