@@ -60,6 +60,8 @@ struct MainControls
     QPushButton* deleteTopicButton = nullptr;
     QPushButton* findBelowButton = nullptr;
     QFrame* dataFolderRule = nullptr;
+    // How many records of the data folder are still encrypted; hidden when none are.
+    QLabel* lockedRecordsLabel = nullptr;
 };
 
 // What the windows and handlers need from outside: the dialogs, the data folder, the

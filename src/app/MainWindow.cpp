@@ -2,6 +2,7 @@
 
 #include "app/AccessibleWindows.h"
 #include "app/CloseWindow.h"
+#include "app/LockedRecordsLine.h"
 #include "app/Shortcuts.h"
 #include "app/Startup.h"
 
@@ -290,6 +291,15 @@ const WindowTable<MainControls> kMainWindow{
          .accessibleName = u"Data folder",
          .description = u"The folder that holds your records.  Change it with the Data Location button.",
          .flags = ReadOnly},
+        // Below the topic list: how many records are still encrypted (shown only when some are).
+        {.member = &C::lockedRecordsLabel,
+         .name = "LockedRecordsLabel",
+         .kind = K::Label,
+         .hint = u"These records are still encrypted in the data folder and are not in the list.  To open "
+                 u"them, exit, start the program again and type the password they were encrypted with.",
+         .font = comicBold(8),
+         .place = {120, 7860, 3735, 225},
+         .flags = GreyBackground | Hidden},
         {.member = &C::findPositionBox,
          .name = "Text8",
          .kind = K::LineBox,
@@ -341,6 +351,7 @@ void MainWindow::connectHandlers()
             [&m] { searchBoxChanged(m, SearchBox::Second); });
     installSearchBoxEnterKey(m);
     installFolderFollower(m);
+    installLockedRecordsLine(m);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/LockedRecordsLine.h"
 #include "app/MainContext.h"
 #include "app/SplashWindow.h"
 #include "location/DataLocationFile.h"
@@ -41,6 +42,7 @@ QString applyDataLocation(MainContext& m)
 void finishStartup(MainContext& m)
 {
     applySkin(m.ui.mainWindow);
+    showLockedRecords(m);
     if (m.ui.dataFolderBox->text().isEmpty()) {
         m.app.dialogs.message(m.ui.mainWindow,
                               QStringLiteral("It is important you set a location for your data at the bottom "

@@ -1,12 +1,15 @@
 #include "protect/ProtectCommands.h"
 
+#include "app/LockedRecordsLine.h"
 #include "app/MainContext.h"
 #include "platform/BusyPointer.h"
 #include "platform/DataFolder.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorMessage.h"
 #include "platform/ProgressBar.h"
+#include "platform/FileListing.h"
 #include "protect/FolderProtection.h"
+#include "protect/LockedRecords.h"
 #include "protect/SealedRecord.h"
 #include "store/StoreCommands.h"
 
@@ -49,6 +52,13 @@ QString askNewPassword(MainContext& m)
     }
 }
 
+// "1 encrypted record", "300 encrypted records".
+QString encryptedRecords(int count)
+{
+    return count == 1 ? QStringLiteral("1 encrypted record")
+                      : QStringLiteral("%1 encrypted records").arg(count);
+}
+
 // Names a few of 'names' for a message, and how many more there are.
 QString someNames(const QStringList& names)
 {
@@ -74,11 +84,43 @@ void reportLeftAlone(MainContext& m, const QStringList& names)
         kAttention);
 }
 
+// Whether the user chooses to lock the folder's plain records under 'password' although
+// it does not open the records already locked there (so that the folder would need two
+// passwords, and each start would open only one part of it). False when there is no
+// such split to warn of.
+bool refusesSecondPassword(MainContext& m, const QString& password)
+{
+    const QString folder = m.app.dataFolder.path();
+    if (!anyEncryptedFile(folder) || listFiles(folder, FilePattern::records()).isEmpty())
+        return false;
+    bool opens = false;
+    const bool checked = runTrapped(m.app.dialogs, m.ui.mainWindow, [&] {
+        BusyPointer busy(m.ui.mainWindow);
+        opens = passwordOpensAny(folder, password);
+    });
+    if (!checked || opens)
+        return !checked;
+    return !m.app.dialogs.question(
+        m.ui.mainWindow,
+        QStringLiteral(
+            "This folder still holds %1 locked under another password, which this one does "
+            "not open.  If you go on, the records now open are locked under this new password and the "
+            "others keep the old one: each start then opens only the records of the password "
+            "typed.  Answer Yes to lock them under this new password all the same, or No to type "
+            "the password again.")
+            .arg(encryptedRecords(lockedRecordCount(folder))),
+        QStringLiteral("Two passwords?"));
+}
+
 } // namespace
 
 void EncryptAndExit(MainContext& m)
 {
     QString password = askNewPassword(m);
+    while (!password.isEmpty() && refusesSecondPassword(m, password)) {
+        wipeText(password);
+        password = askNewPassword(m);
+    }
     if (password.isEmpty()) {
         m.app.dialogs.message(m.ui.mainWindow,
                               QStringLiteral("The data files were not encrypted....program ending...."),
@@ -98,6 +140,7 @@ void EncryptAndExit(MainContext& m)
         // still plain.
         m.ui.progressBar->setPosition(0);
         runTrapped(m.app.dialogs, m.ui.mainWindow, [&] { ReloadRecords(m); });
+        showLockedRecords(m);
         return;
     }
     reportLeftAlone(m, outcome.leftAlone);
@@ -112,38 +155,60 @@ QString DecryptAtStart(MainContext& m, const QString& folderPath, const std::fun
                        QWidget* owner)
 {
     QWidget* const window = owner ? owner : m.ui.mainWindow;
+    Dialogs& d = m.app.dialogs;
     const QString folder =
         folderPath.isEmpty() ? m.app.dataFolder.path() : DataFolder::withTrailingSeparator(folderPath);
     finishInterruptedWork(folder);
     if (!removeStaleScratchFile(folder)) {
-        m.app.dialogs.message(
-            window,
-            QStringLiteral("The file ") + kScratchFileName +
-                QStringLiteral(" in the data folder is a link or not a plain file of its own, "
-                               "so it was left as it is."),
-            kAttention);
+        d.message(window,
+                  QStringLiteral("The file ") + kScratchFileName +
+                      QStringLiteral(" in the data folder is a link or not a plain file of its own, "
+                                     "so it was left as it is."),
+                  kAttention);
     }
     if (!anyEncryptedFile(folder))
         return QString();
-    const QString answer = m.app.dialogs.input(window, QStringLiteral("Please enter your password:"),
-                                               QStringLiteral("Password needed."), Dialogs::Echo::Masked);
+    auto askPassword = [&] {
+        return d.input(window, QStringLiteral("Please enter your password:"),
+                       QStringLiteral("Password needed."), Dialogs::Echo::Masked);
+    };
+    QString answer = askPassword();
     if (answer.isEmpty()) {
-        m.app.dialogs.message(window,
-                              QStringLiteral("No password was entered.  The encrypted files will NOT be "
-                                             "decrypted.  Click OK and then wait."),
-                              kAttention);
+        d.message(window,
+                  QStringLiteral("No password was entered.  The encrypted files will NOT be "
+                                 "decrypted.  Click OK and then wait."),
+                  kAttention);
     }
     showSplashBusy();
-    const RestoreOutcome outcome = restoreRecordFiles(folder, answer);
+    RestoreOutcome outcome = restoreRecordFiles(folder, answer);
+    // A password that opens none of the files is most likely mistyped: the user is told
+    // and asked again, until one opens some or the user cancels, which goes on with
+    // every file still encrypted.
+    while (!answer.isEmpty() && outcome.restored == 0 && outcome.locked > 0 &&
+           !passwordOpensAny(folder, answer)) {
+        d.message(window,
+                  QStringLiteral(
+                      "This password opens none of the encrypted records in the data folder (%1 still "
+                      "locked).  Check the Caps Lock key and type the password again, or click Cancel to "
+                      "go on without them; they stay encrypted and unchanged.")
+                      .arg(outcome.locked),
+                  kAttention);
+        QString again = askPassword();
+        if (again.isEmpty())
+            break;
+        wipeText(answer);
+        answer = again;
+        showSplashBusy();
+        outcome = restoreRecordFiles(folder, answer);
+    }
     if (!answer.isEmpty() && outcome.locked > 0) {
-        m.app.dialogs.message(
-            window,
-            QStringLiteral(
-                "%1 encrypted record file(s) stayed encrypted: this password does not open them, or they "
-                "are damaged, renamed, or another record stands under their name.  They are unchanged "
-                "on disk.")
-                .arg(outcome.locked),
-            kAttention);
+        d.message(window,
+                  QStringLiteral(
+                      "%1 encrypted record file(s) stayed encrypted: this password does not open them, or "
+                      "they are damaged, renamed, or another record stands under their name.  They are "
+                      "unchanged on disk.")
+                      .arg(outcome.locked),
+                  kAttention);
     }
     return answer;
 }

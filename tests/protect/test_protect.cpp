@@ -3,11 +3,15 @@
 #include "platform/FileListing.h"
 #include "platform/ProgressBar.h"
 #include "platform/TopicListBox.h"
+#include "app/LockedRecordsLine.h"
+#include "app/MainContext.h"
+#include <QLabel>
 #include "protect/FolderProtection.h"
 #include "support/Fixture.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFile>
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
@@ -37,6 +41,23 @@ QString lockedMessage(int count)
                "them, or they are damaged, renamed, or another record stands under their name.  They "
                "are unchanged on disk.")
         .arg(count);
+}
+QString noneOpened(int count)
+{
+    return QStringLiteral(
+               "Attention! | This password opens none of the encrypted records in the data folder (%1 "
+               "still locked).  Check the Caps Lock key and type the password again, or click Cancel "
+               "to go on without them; they stay encrypted and unchanged.")
+        .arg(count);
+}
+QString twoPasswords(const QString& locked)
+{
+    return QStringLiteral("Two passwords? | This folder still holds %1 locked under another password, which "
+                          "this one does not open.  If you go on, the records now open are locked under this "
+                          "new password and the others keep the old one: each start then opens only the "
+                          "records of the password typed.  Answer Yes to lock them under this new password "
+                          "all the same, or No to type the password again.")
+        .arg(locked);
 }
 const QString kWelcome =
     QStringLiteral("Welcome! | Welcome to the Quenlark Information Manager!  Click OK to load your data.");
@@ -86,10 +107,12 @@ private:
         QTest::mouseClick(f->ui().encryptThenExitButton, Qt::LeftButton);
         QCOMPARE(f->dialogs.pendingAnswers(), 0);
     }
-    void restart(const QString& answer)
+    void restart(const QString& answer) { restart(QStringList{answer}); }
+    void restart(const QStringList& answers)
     {
         f->dialogs.clear();
-        f->dialogs.answerInput(answer);
+        for (const QString& a : answers)
+            f->dialogs.answerInput(a);
         f->start();
         QCOMPARE(f->dialogs.pendingAnswers(), 0);
     }
@@ -136,15 +159,23 @@ private Q_SLOTS:
 
     void startWithoutTheRightPassword_data()
     {
-        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("answers");
         QTest::addColumn<QStringList>("log");
-        QTest::newRow("wrong password") << "S3cret pw" << QStringList{kStartPrompt, lockedMessage(3)};
-        QTest::newRow("nothing typed") << "" << QStringList{kStartPrompt, kNoPassword, kWelcome};
+        // A password that opens nothing is said to, and asked for again; Cancel goes on.
+        QTest::newRow("wrong password, then Cancel")
+            << QStringList{"S3cret pw", ""}
+            << QStringList{kStartPrompt, noneOpened(3), kStartPrompt, lockedMessage(3)};
+        QTest::newRow("wrong password twice, then Cancel")
+            << QStringList{"S3cret pw", "secret pw", ""}
+            << QStringList{kStartPrompt,  noneOpened(3), kStartPrompt,
+                           noneOpened(3), kStartPrompt,  lockedMessage(3)};
+        QTest::newRow("nothing typed") << QStringList{""} << QStringList{kStartPrompt, kNoPassword, kWelcome};
     }
     void startWithoutTheRightPassword()
     {
-        QFETCH(QString, answer);
+        QFETCH(QStringList, answers);
         QFETCH(QStringList, log);
+        const QString answer = answers.first();
         startWith(kRecords);
         clickEncrypt({QStringLiteral("s3cret pw"), QStringLiteral("s3cret pw")});
         const QStringList encrypted = f->fileNames();
@@ -158,7 +189,7 @@ private Q_SLOTS:
             const QWidget* splash = visibleSplash();
             splashBusy << (splash && splash->cursor().shape() == Qt::WaitCursor);
         };
-        restart(answer);
+        restart(answers);
         QCOMPARE(f->dialogs.log(), log);
         if (answer.isEmpty())
             QCOMPARE(splashBusy, QList<bool>({false, false, true}));
@@ -176,8 +207,20 @@ private Q_SLOTS:
         const QByteArray alphaFile = f->readFile(QStringLiteral("09132301855.EACC"));
         f->writeFile(kRecords[2].first, kRecords[2].second);
         f->dialogs.clear();
-        clickEncrypt({QStringLiteral("beta"), QStringLiteral("beta")});
-        QCOMPARE(f->dialogs.log(), QStringList({kEnterPrompt, kConfirmPrompt, kComplete}));
+        // Another password than the one the locked records need is said to split the folder:
+        // No asks again, Yes goes on.
+        f->dialogs.answerInput(QStringLiteral("beta"));
+        f->dialogs.answerInput(QStringLiteral("beta"));
+        f->dialogs.answerNo();
+        f->dialogs.answerInput(QStringLiteral("beta"));
+        f->dialogs.answerInput(QStringLiteral("beta"));
+        f->dialogs.answerYes();
+        clickEncrypt({});
+        QCOMPARE(
+            f->dialogs.log(),
+            QStringList({kEnterPrompt, kConfirmPrompt, twoPasswords(QStringLiteral("2 encrypted records")),
+                         kEnterPrompt, kConfirmPrompt, twoPasswords(QStringLiteral("2 encrypted records")),
+                         kComplete}));
         // The files of the first run were not encrypted a second time.
         QCOMPARE(f->readFile(QStringLiteral("09132301855.EACC")), alphaFile);
 
@@ -188,6 +231,65 @@ private Q_SLOTS:
         restart(QStringLiteral("beta"));
         QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.ACC", "11223344557.ACC"}));
         verifyPlainRecords(kRecords);
+    }
+
+    // A mistyped password at start is asked for again; the right one then opens every file.
+    void aSecondTryAtStart()
+    {
+        startWith(kRecords);
+        clickEncrypt({QStringLiteral("s3cret pw"), QStringLiteral("s3cret pw")});
+        restart(QStringList{QStringLiteral("s3cret PW"), QStringLiteral("s3cret pw")});
+        QCOMPARE(f->dialogs.log(), QStringList({kStartPrompt, noneOpened(3), kStartPrompt}));
+        QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.ACC", "11223344557.ACC"}));
+        verifyPlainRecords(kRecords);
+        QCOMPARE(f->ui().topicList->count(), 3);
+        QVERIFY(!f->ui().lockedRecordsLabel->isVisible());
+    }
+
+    // The password the locked records need, typed again for new ones: no warning.
+    void theSamePasswordAgainIsNotWarnedOf()
+    {
+        startWith(kRecords.mid(0, 1));
+        clickEncrypt({QStringLiteral("alpha"), QStringLiteral("alpha")});
+        restart(QString());
+        QCOMPARE(f->ui().lockedRecordsLabel->text(), QStringLiteral("1 record is still locked (encrypted)"));
+        f->writeFile(kRecords[1].first, kRecords[1].second);
+        f->dialogs.clear();
+        clickEncrypt({QStringLiteral("alpha"), QStringLiteral("alpha")});
+        QCOMPARE(f->dialogs.log(), QStringList({kEnterPrompt, kConfirmPrompt, kComplete}));
+        restart(QStringLiteral("alpha"));
+        QCOMPARE(f->dialogs.log(), QStringList{kStartPrompt});
+        verifyPlainRecords(kRecords.mid(0, 2));
+    }
+
+    // The main window says how many records are still locked, and follows the folder as
+    // another copy of the program or a sync tool restores or encrypts records there.
+    void theLockedLineFollowsTheFolder()
+    {
+        startWith(kRecords);
+        QVERIFY(!f->ui().lockedRecordsLabel->isVisible());
+        clickEncrypt({QStringLiteral("pw"), QStringLiteral("pw")});
+        restart(QString());
+        QLabel* line = f->ui().lockedRecordsLabel;
+        QCOMPARE(line->text(), QStringLiteral("3 records are still locked (encrypted)"));
+        QVERIFY(line->isVisible());
+        QVERIFY(!line->toolTip().isEmpty());
+        // Whole in its place even for a full folder's count.
+        const QString longest = lockedRecordsText(32000);
+        QVERIFY2(line->fontMetrics().horizontalAdvance(longest) <= line->contentsRect().width(),
+                 qPrintable(longest));
+        QVERIFY(line->fontMetrics().height() <= line->contentsRect().height());
+
+        const QString first = QStringLiteral("09132301855.EACC");
+        const QByteArray sealed = f->readFile(first);
+        QVERIFY(QFile::remove(f->dataPath() + first));
+        QTRY_COMPARE(line->text(), QStringLiteral("2 records are still locked (encrypted)"));
+        f->writeFile(first, sealed);
+        f->writeFile(QStringLiteral("12130624624.EACC"), sealed);
+        QTRY_COMPARE(line->text(), QStringLiteral("4 records are still locked (encrypted)"));
+        for (const QString& name : f->fileNames())
+            QVERIFY(QFile::remove(f->dataPath() + name));
+        QTRY_VERIFY(!line->isVisible());
     }
 
     void givingUpAtEitherPromptTouchesNothing_data()
