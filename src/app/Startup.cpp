@@ -18,6 +18,7 @@
 #include "store/RecordTable.h"
 #include "store/StoreCommands.h"
 
+#include <QDir>
 #include <QRadioButton>
 #include <memory>
 
@@ -35,7 +36,17 @@ QString applyDataLocation(MainContext& m)
         return QString();
     const QString path = m.app.locationFile.readFolderPath();
     m.ui.dataFolderBox->setText(path);
-    m.app.dataFolder.makeCurrent(path);
+    try {
+        m.app.dataFolder.makeCurrent(path);
+    } catch (const RunError& error) {
+        if (error.number() != RunError::PathNotFound)
+            throw;
+        // Said in the user's terms: which folder it is, and where to choose another.
+        throw RunError(RunError::PathNotFound,
+                       QStringLiteral("Path not found: the data folder ") + QDir::toNativeSeparators(path) +
+                           QStringLiteral(" is missing or cannot be reached, so no records were loaded.  "
+                                          "Connect its drive, or choose another folder with Data Location."));
+    }
     return path;
 }
 
@@ -44,6 +55,8 @@ void finishStartup(MainContext& m)
     applySkin(m.ui.mainWindow);
     showLockedRecords(m);
     if (m.ui.dataFolderBox->text().isEmpty()) {
+        // No folder was chosen yet: the line shows the one the records go to meanwhile.
+        m.ui.dataFolderBox->setText(m.app.dataFolder.path());
         m.app.dialogs.message(m.ui.mainWindow,
                               QStringLiteral("It is important you set a location for your data at the bottom "
                                              "of the next screen - click OK and "

@@ -94,6 +94,30 @@ std::optional<RunError> removeOldName(const DataFolder& folder, const QString& o
     return std::nullopt;
 }
 
+// Writes the record; a full disk is told in the user's terms: what became of the record
+// (nothing was written; a shown record is unchanged on disk), that the text is still on
+// screen, and what to do.
+void writeOrExplain(const DataFolder& folder, const QString& name, const QString& shownNumber,
+                    const QString& subject, const QString& body)
+{
+    try {
+        writeRecordFile(folder.filePath(name), subject, body);
+    } catch (const RunError& error) {
+        if (error.number() != RunError::DiskFull)
+            throw;
+        const QString what =
+            shownNumber.isEmpty()
+                ? QStringLiteral("the new record was not saved; its text is still on screen.")
+                : QStringLiteral(
+                      "record %1 was not saved and is unchanged on disk; your changes are still on "
+                      "screen.")
+                      .arg(shownNumber);
+        throw RunError(RunError::DiskFull,
+                       QStringLiteral("Disk full: ") + what +
+                           QStringLiteral("  Free some space on the disk, then click Save Record again."));
+    }
+}
+
 } // namespace
 
 void SaveRecord(MainContext& m)
@@ -119,7 +143,7 @@ void SaveRecord(MainContext& m)
             refuseTakenName(folder, number, name);
         // The new file is complete on disk before the old name goes, so a failed write
         // leaves the record under its old name.
-        writeRecordFile(folder.filePath(name), subject, body);
+        writeOrExplain(folder, name, number, subject, body);
         rememberShownRecord(m, folder.filePath(name), recordFileBytes(subject, body));
         showRecordNumber(m.ui.recordNumberBox, name);
         const std::optional<RunError> oldNameLeft =

@@ -10,8 +10,11 @@
 #include "platform/FileListing.h"
 #include "protect/FolderProtection.h"
 #include "protect/LockedRecords.h"
+#include "protect/ProtectJournal.h"
 #include "protect/SealedRecord.h"
 #include "store/StoreCommands.h"
+
+#include <QFileInfo>
 
 namespace quenlark {
 
@@ -84,6 +87,19 @@ void reportLeftAlone(MainContext& m, const QStringList& names)
         kAttention);
 }
 
+// A full disk during encryption is told without the internal file it struck and with
+// what became of the records: when the run put every record back (its journal is gone),
+// each is as it was, unencrypted. Otherwise the error stays as it is.
+RunError inUsersTerms(const RunError& error, const QString& folder)
+{
+    if (error.number() != RunError::DiskFull || QFileInfo::exists(journalPath(folder)))
+        return error;
+    return RunError(RunError::DiskFull,
+                    QStringLiteral("Disk full: there was no room on the disk to encrypt the records, so none "
+                                   "was encrypted; every record is as it was.  Free some space on the disk, "
+                                   "then click Encrypt then exit again."));
+}
+
 // Whether the user chooses to lock the folder's plain records under 'password' although
 // it does not open the records already locked there (so that the folder would need two
 // passwords, and each start would open only one part of it). False when there is no
@@ -132,7 +148,12 @@ void EncryptAndExit(MainContext& m)
     const bool done = runTrapped(m.app.dialogs, m.ui.mainWindow, [&] {
         BusyPointer busy(m.ui.mainWindow);
         ProgressCounter progress(m.ui.progressBar);
-        outcome = encryptRecordFiles(m.app.dataFolder.path(), password, [&progress] { progress.step(); });
+        const QString folder = m.app.dataFolder.path();
+        try {
+            outcome = encryptRecordFiles(folder, password, [&progress] { progress.step(); });
+        } catch (const RunError& error) {
+            throw inUsersTerms(error, folder);
+        }
     });
     wipeText(password);
     if (!done) {

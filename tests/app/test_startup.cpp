@@ -88,7 +88,8 @@ void TestStartup::firstStartWithoutLocationFile()
              (QStringList{QStringLiteral("splash:Welcome!"), QStringLiteral("none:Attention!")}));
     QVERIFY(!splashVisible());
     QCOMPARE(f.ui().topicList->count(), 0);
-    QVERIFY(f.ui().dataFolderBox->text().isEmpty());
+    // The line shows the folder the records go to until one is chosen.
+    QCOMPARE(f.ui().dataFolderBox->text(), f.dataPath());
     QVERIFY(f.ui().andOption->isChecked());
     QCOMPARE(f.dataFolder.path(), f.dataPath());
     QCOMPARE(f.ui().mainWindow->cursor().shape(), Qt::ArrowCursor);
@@ -243,7 +244,8 @@ void TestStartup::longLocationFiles()
                          QStringLiteral(" names a path longer than any folder path (over ") +
                          QString::number(kLongestFolderPath) + QStringLiteral(" characters)"),
                      QStringLiteral("Attention! | ") + kReminder}));
-    QCOMPARE(f.ui().dataFolderBox->text(), QString());
+    // The folder used meanwhile is the one the program started in.
+    QCOMPARE(f.ui().dataFolderBox->text(), f.dataPath());
     QCOMPARE(f.ui().topicList->count(), 0);
 }
 

@@ -399,9 +399,14 @@ void EditingTest::saveOnAFullDiskKeepsEveryRecord()
 
     clickButton(f.ui().saveRecordButton);
 
-    const QString error = QStringLiteral("Attention! | Error : 61 - Disk full: ") +
-                          QDir::toNativeSeparators(f.dataPath() + target) +
-                          QStringLiteral(" was not written and is unchanged");
+    // Said in the user's terms: what became of the record, where the text is, what to do.
+    const QString error =
+        QStringLiteral("Attention! | Error : 61 - Disk full: ") +
+        (shown ? QStringLiteral("record ") + mine +
+                     QStringLiteral(
+                         " was not saved and is unchanged on disk; your changes are still on screen.")
+               : QStringLiteral("the new record was not saved; its text is still on screen.")) +
+        QStringLiteral("  Free some space on the disk, then click Save Record again.");
     QCOMPARE(f.dialogs.log(), shown ? (QStringList{kQuestion, error}) : (QStringList{error}));
     // Every record as it was, nothing half-written, no temporary left behind.
     QCOMPARE(FullDisk::namesIn(f.dataPath()), files);

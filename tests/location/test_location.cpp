@@ -151,7 +151,7 @@ private Q_SLOTS:
                  QStringList(QStringLiteral("Attention | Directories with quotation marks not allowed!")));
         QCOMPARE(locationBytes(), QByteArray("<none>"));
         QCOMPARE(f->dataFolder.path(), f->dataPath());
-        QVERIFY(f->ui().dataFolderBox->text().isEmpty());
+        QCOMPARE(f->ui().dataFolderBox->text(), f->dataPath()); // as shown since the start
         QVERIFY(c.locationWindow->isVisible());
     }
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(!c.locationWindow->isVisible());
         QCOMPARE(locationBytes(), QByteArray("<none>"));
         QCOMPARE(f->dataFolder.path(), f->dataPath());
-        QVERIFY(f->ui().dataFolderBox->text().isEmpty());
+        QCOMPARE(f->ui().dataFolderBox->text(), f->dataPath()); // as shown since the start
 
         LocationControls& again = open();
         QCOMPARE(again.locationWindow, c.locationWindow);
@@ -248,7 +248,7 @@ private Q_SLOTS:
                  QStringList(QStringLiteral("Attention! | Error : 76 - Path not found: ") + gone));
         QCOMPARE(locationBytes(), QByteArray("<none>"));
         QCOMPARE(f->dataFolder.path(), f->dataPath());
-        QVERIFY(f->ui().dataFolderBox->text().isEmpty());
+        QCOMPARE(f->ui().dataFolderBox->text(), f->dataPath()); // as shown since the start
         QVERIFY(c.locationWindow->isVisible());
         QVERIFY(!f->ui().mainWindow->isVisible());
     }
