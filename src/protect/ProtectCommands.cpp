@@ -210,8 +210,8 @@ QString DecryptAtStart(MainContext& m, const QString& folderPath, const std::fun
         d.message(window,
                   QStringLiteral(
                       "This password opens none of the encrypted records in the data folder (%1 still "
-                      "locked).  Check the Caps Lock key and type the password again, or click Cancel to "
-                      "go on without them; they stay encrypted and unchanged.")
+                      "locked).  Check the Caps Lock key and type the password again, or click Cancel in the "
+                      "password box to go on without them; they stay encrypted and unchanged.")
                       .arg(outcome.locked),
                   kAttention);
         QString again = askPassword();

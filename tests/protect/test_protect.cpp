@@ -46,8 +46,8 @@ QString noneOpened(int count)
 {
     return QStringLiteral(
                "Attention! | This password opens none of the encrypted records in the data folder (%1 "
-               "still locked).  Check the Caps Lock key and type the password again, or click Cancel "
-               "to go on without them; they stay encrypted and unchanged.")
+               "still locked).  Check the Caps Lock key and type the password again, or click Cancel in the "
+               "password box to go on without them; they stay encrypted and unchanged.")
         .arg(count);
 }
 QString twoPasswords(const QString& locked)
