@@ -5,6 +5,8 @@
 #include "platform/TopicListBox.h"
 #include "app/LockedRecordsLine.h"
 #include "app/MainContext.h"
+#include "location/DataLocationWindow.h"
+#include "platform/FolderList.h"
 #include <QLabel>
 #include "protect/FolderProtection.h"
 #include "support/Fixture.h"
@@ -290,6 +292,33 @@ private Q_SLOTS:
         for (const QString& name : f->fileNames())
             QVERIFY(QFile::remove(f->dataPath() + name));
         QTRY_VERIFY(!line->isVisible());
+    }
+
+    // Another data folder chosen in the data location window is counted as the main window
+    // comes back, and followed from then on.
+    void theLockedLineCountsANewDataFolder()
+    {
+        startWith(kRecords);
+        clickEncrypt({QStringLiteral("pw"), QStringLiteral("pw")});
+        restart(QString());
+        QLabel* line = f->ui().lockedRecordsLabel;
+        QCOMPARE(line->text(), QStringLiteral("3 records are still locked (encrypted)"));
+
+        const QString other = f->makeFolder(QStringLiteral("other"));
+        QTest::mouseClick(f->ui().dataLocationButton, Qt::LeftButton);
+        auto* location = f->window().findChild<DataLocationWindow*>(QStringLiteral("Form4"));
+        QVERIFY(location);
+        location->controls().folderList->setPath(other);
+        f->dialogs.clear();
+        QTest::mouseClick(location->controls().acceptLocationButton, Qt::LeftButton);
+        QVERIFY(f->ui().mainWindow->isVisible());
+        QCOMPARE(f->dataFolder.path(), other);
+        QVERIFY(!line->isVisible());
+
+        QFile::copy(f->dataPath() + QStringLiteral("09132301855.EACC"),
+                    other + QStringLiteral("09132301855.EACC"));
+        QTRY_COMPARE(line->text(), QStringLiteral("1 record is still locked (encrypted)"));
+        QVERIFY(line->isVisible());
     }
 
     void givingUpAtEitherPromptTouchesNothing_data()
