@@ -1,9 +1,11 @@
 #include "platform/ControlTable.h"
 
 #include "platform/DriveList.h"
+#include "platform/FocusMark.h"
 #include "platform/FolderList.h"
 #include "platform/Geometry.h"
 #include "platform/ProgressBar.h"
+#include "platform/Skin.h"
 #include "platform/TextBoxes.h"
 #include "platform/TopicListBox.h"
 
@@ -163,6 +165,8 @@ void applyWindowSpec(QWidget* window, const WindowSpec& spec)
 {
     window->setObjectName(QLatin1String(spec.name));
     window->setWindowTitle(spec.title.toString());
+    wearLightLook(window);
+    showFocusMarks();
     if (spec.look == GreyWindow) {
         // A fixed background needs a fixed text colour: the desktop theme's may be light.
         setPaletteColor(window, QPalette::Window, kLightGrey);
@@ -229,9 +233,16 @@ void finishTable(QWidget* window, const std::vector<QWidget*>& made, const std::
         auto* label = window->findChild<QLabel*>(QLatin1String(labels[i]), Qt::FindDirectChildrenOnly);
         if (!label)
             wrongMember(made[i]);
-        label->setBuddy(made[i]);
-        if (made[i]->accessibleName().isEmpty())
+        if (auto* list = qobject_cast<TopicListBox*>(made[i])) {
+            // Named by its label and the number of its entries, which changes; tied to
+            // the label, a screen reader would read the label's caption alone.
+            list->setTitle(label->text());
+        } else if (made[i]->accessibleName().isEmpty()) {
+            label->setBuddy(made[i]);
             made[i]->setAccessibleName(label->text());
+        }
+        // A control with a name of its own ("... first term") is not tied to its label
+        // either: a screen reader would read the label instead of the name.
     }
     std::vector<size_t> chained;
     for (size_t i = 0; i < made.size(); ++i)

@@ -1,5 +1,6 @@
 #include "platform/QtDialogs.h"
 
+#include "platform/Skin.h"
 #include "platform/YesNoBox.h"
 
 #include <QApplication>
@@ -23,8 +24,10 @@ QWidget* visibleOwner(QWidget* owner)
 void QtDialogs::message(QWidget* owner, const QString& text, const QString& title)
 {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, visibleOwner(owner));
+    wearLightLook(&box);
+    // The box's label reads the text out; a description with the same text would make a
+    // screen reader say every message twice.
     box.setAccessibleName(title);
-    box.setAccessibleDescription(text);
     box.exec();
 }
 
@@ -41,8 +44,8 @@ QString QtDialogs::input(QWidget* owner, const QString& prompt, const QString& t
     dialog.setLabelText(prompt);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextEchoMode(echo == Echo::Masked ? QLineEdit::Password : QLineEdit::Normal);
-    dialog.setAccessibleName(title);
-    dialog.setAccessibleDescription(prompt);
+    wearLightLook(&dialog);
+    dialog.setAccessibleName(title); // the prompt is read from its label, once
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.textValue();

@@ -1,6 +1,7 @@
 #include "platform/SecondaryWindow.h"
 
 #include "platform/Geometry.h"
+#include "platform/Skin.h"
 
 #include <QCloseEvent>
 
@@ -28,6 +29,7 @@ void SecondaryWindow::closeEvent(QCloseEvent* event)
 
 void SecondaryWindow::keepProportional()
 {
+    keepClearOfFrame(this);
     new ProportionalResizer(this, size());
 }
 

@@ -2,11 +2,24 @@
 
 #include "store/TopicLine.h"
 
+#include <QAccessible>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
 namespace quenlark {
+
+QString spokenTopic(QStringView line)
+{
+    const qsizetype gap = line.indexOf(topicGap());
+    if (gap < 0)
+        return line.trimmed().toString();
+    const QString subject = line.left(gap).trimmed().toString();
+    const QString record = line.mid(gap + topicGap().size()).trimmed().toString();
+    return (subject.isEmpty() ? QStringLiteral("no subject") : subject) + QStringLiteral(", record ") +
+           record;
+}
 
 int TopicListModel::rowCount(const QModelIndex& parent) const
 {
@@ -17,8 +30,11 @@ QVariant TopicListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_lines.size())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+    if (role == Qt::DisplayRole)
         return m_lines.at(index.row()).toString();
+    // A screen reader would read the hundred blanks between subject and number aloud.
+    if (role == Qt::AccessibleTextRole)
+        return spokenTopic(m_lines.at(index.row()));
     return {};
 }
 
@@ -86,6 +102,32 @@ void TopicListBox::setLines(TopicLines lines)
     m_model.setLines(std::move(lines));
     setUpdatesEnabled(true);
     m_filling = false;
+    announceCount();
+}
+
+void TopicListBox::setTitle(const QString& title)
+{
+    m_title = title;
+    announceCount();
+}
+
+QString TopicListBox::countText() const
+{
+    return count() == 1 ? QStringLiteral("1 topic") : QStringLiteral("%1 topics").arg(count());
+}
+
+void TopicListBox::announceCount()
+{
+    // The name carries the count, so that a screen reader hears what a search, a save or
+    // a delete left in the list without going there.
+    const QString name = m_title.isEmpty() ? countText() : m_title + u' ' + countText();
+    if (name == accessibleName())
+        return;
+    setAccessibleName(name);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void TopicListBox::clearTopics()
@@ -146,6 +188,7 @@ bool TopicListBox::replaceTopics(const QStringList& removed, const QStringList& 
     horizontalScrollBar()->setValue(0);
     setUpdatesEnabled(true);
     m_filling = false;
+    announceCount();
     return complete;
 }
 
@@ -159,6 +202,32 @@ QString TopicListBox::currentTopic() const
 {
     const QModelIndex current = currentIndex();
     return current.isValid() ? topicAt(current.row()) : QString();
+}
+
+void TopicListBox::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    const bool selected = current.isValid() && selectionModel()->isSelected(current);
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool open = plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                                event->key() == Qt::Key_Space);
+    if (open && current.isValid()) {
+        event->accept();
+        if (selected)
+            Q_EMIT topicChosen(); // opened again, as a click on it does
+        else
+            setCurrentIndex(current); // selecting it opens it
+        return;
+    }
+    // Tabbing into the list makes its first entry current without selecting it; the
+    // first arrow key then takes that entry instead of stepping past it.
+    const bool step = plain && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up);
+    if (step && current.isValid() && !selected) {
+        event->accept();
+        setCurrentIndex(current);
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void TopicListBox::mousePressEvent(QMouseEvent* event)

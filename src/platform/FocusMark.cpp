@@ -1,0 +1,101 @@
+#include "platform/FocusMark.h"
+
+#include <QApplication>
+#include <QFocusFrame>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+
+namespace quenlark {
+
+namespace {
+
+// The ring stands as far outside the control as it is wide, whatever the style says.
+class RingMargins : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_FocusFrameHMargin || metric == PM_FocusFrameVMargin)
+            return kFocusMarkWidth;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    // Above every neighbour, not only above the control: a neighbour that overlaps the
+    // control's edge would otherwise hide part of the ring.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_FocusFrame_AboveWidget)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// A focus frame is a sibling of the control, kept on top of it and following it; a
+// screen reader does not see it.
+class FocusRing : public QFocusFrame
+{
+public:
+    explicit FocusRing(QWidget* parent) : QFocusFrame(parent)
+    {
+        auto* style = new RingMargins;
+        style->setParent(this);
+        setStyle(style);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = rect();
+        const int w = kFocusMarkWidth;
+        const QColor c = focusMarkColor();
+        p.fillRect(QRect(r.left(), r.top(), r.width(), w), c);
+        p.fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), c);
+        p.fillRect(QRect(r.left(), r.top(), w, r.height()), c);
+        p.fillRect(QRect(r.right() - w + 1, r.top(), w, r.height()), c);
+    }
+};
+
+QPointer<FocusRing>& ring()
+{
+    static QPointer<FocusRing> theRing;
+    return theRing;
+}
+
+void follow(QWidget* now)
+{
+    QPointer<FocusRing>& r = ring();
+    if (!now || now->isWindow() || !now->parentWidget()) {
+        if (r)
+            r->setWidget(nullptr);
+        return;
+    }
+    if (!r)
+        r = new FocusRing(now->parentWidget());
+    r->setWidget(now);
+}
+
+} // namespace
+
+QColor focusMarkColor()
+{
+    return {0x0b, 0x4a, 0x9c};
+}
+
+QWidget* markedControl()
+{
+    return ring() ? ring()->widget() : nullptr;
+}
+
+void showFocusMarks()
+{
+    static bool installed = false;
+    if (installed || !qApp)
+        return;
+    installed = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) { follow(now); });
+    follow(QApplication::focusWidget());
+}
+
+} // namespace quenlark

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QColor>
+
+class QWidget;
+
+namespace quenlark {
+
+// A clearly visible mark around the control that has the keyboard focus, in every window
+// of the program: a solid ring two pixels wide just outside the control, in a dark blue
+// that stands out against the light window backgrounds. The toolkit's own marks (a faint
+// line, a tinted frame) differ from control to control and are easily missed.
+void showFocusMarks();
+
+// The colour of the ring and its width in pixels.
+QColor focusMarkColor();
+constexpr int kFocusMarkWidth = 2;
+
+// The control the ring is drawn around now, or nullptr.
+QWidget* markedControl();
+
+} // namespace quenlark
