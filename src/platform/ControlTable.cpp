@@ -63,6 +63,10 @@ private:
     ControlKind m_kind;
 };
 
+} // namespace
+
+namespace {
+
 QWidget* makeWidget(QWidget* window, ControlKind kind, const QString& caption)
 {
     switch (kind) {
@@ -93,6 +97,7 @@ QWidget* makeWidget(QWidget* window, ControlKind kind, const QString& caption)
         auto* rule = new QFrame(window);
         rule->setFrameShape(QFrame::HLine);
         rule->setFrameShadow(QFrame::Sunken);
+        markAsDecoration(rule);
         return rule;
     }
     case ControlKind::LineAcross:
@@ -101,7 +106,9 @@ QWidget* makeWidget(QWidget* window, ControlKind kind, const QString& caption)
     case ControlKind::LineDownRight:
         break;
     }
-    return new DrawnLine(window, kind);
+    auto* line = new DrawnLine(window, kind);
+    markAsDecoration(line);
+    return line;
 }
 
 QFont fontFor(const FontSpec& font)
@@ -155,6 +162,12 @@ void setUpTextBox(QWidget* control, const detail::RowView& row)
 }
 
 } // namespace
+
+void markAsDecoration(QWidget* line)
+{
+    line->setProperty(kDecoration, true);
+    line->setAccessibleName(QStringLiteral("Separator"));
+}
 
 QSize WindowSpec::size() const
 {

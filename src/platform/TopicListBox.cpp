@@ -2,7 +2,6 @@
 
 #include "store/TopicLine.h"
 
-#include <QAccessible>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -66,6 +65,9 @@ TopicListBox::TopicListBox(QWidget* parent) : QListView(parent), m_model(this)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_announce.setSingleShot(true);
+    m_announce.setInterval(0);
+    connect(&m_announce, &QTimer::timeout, this, &TopicListBox::nameByCount);
     // Announced once the entry is both current and selected (a mouse press makes it
     // current first and selects it afterwards).
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -108,7 +110,7 @@ void TopicListBox::setLines(TopicLines lines)
 void TopicListBox::setTitle(const QString& title)
 {
     m_title = title;
-    announceCount();
+    nameByCount();
 }
 
 QString TopicListBox::countText() const
@@ -120,14 +122,15 @@ void TopicListBox::announceCount()
 {
     // The name carries the count, so that a screen reader hears what a search, a save or
     // a delete left in the list without going there.
-    const QString name = m_title.isEmpty() ? countText() : m_title + u' ' + countText();
-    if (name == accessibleName())
-        return;
-    setAccessibleName(name);
-    if (QAccessible::isActive()) {
-        QAccessibleEvent changed(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&changed);
-    }
+    // Setting the name tells a screen reader it changed (an unchanged name sends
+    // nothing). A command that empties the list and fills it again is announced once,
+    // with what it left, when it is over.
+    m_announce.start();
+}
+
+void TopicListBox::nameByCount()
+{
+    setAccessibleName(m_title.isEmpty() ? countText() : m_title + u' ' + countText());
 }
 
 void TopicListBox::clearTopics()

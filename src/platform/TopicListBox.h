@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStringList>
+#include <QTimer>
 
 #include "store/TopicLine.h"
 
@@ -88,9 +89,11 @@ protected:
 private:
     void setLines(TopicLines lines);
     void announceCount();
+    void nameByCount();
 
     TopicListModel m_model;
     QString m_title;
+    QTimer m_announce;
     bool m_filling = false;
     quint64 m_wholeTable = 0;
     int m_rowAtPress = -1;

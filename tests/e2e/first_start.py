@@ -1,7 +1,7 @@
 """First start: no location file and no records. The welcome message, an empty topic
 list, and the reminder to choose a data folder; the data folder line stays empty."""
 
-from quenlark_e2e import LOCATION_REMINDER, WELCOME, run
+from quenlark_e2e import LOCATION_REMINDER, WELCOME, run, topic_list
 
 
 def first_start(desktop):
@@ -9,7 +9,7 @@ def first_start(desktop):
     program.expect_message("Welcome!", WELCOME)
     program.expect_message("Attention!", LOCATION_REMINDER)
     window = program.main_window()
-    assert window.find("list", "Click on a topic below to view it:").items() == []
+    assert topic_list(window).items() == []
     assert window.find("text", "Data folder").text == ""
     assert program.no_dialog()
 
