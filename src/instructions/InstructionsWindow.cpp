@@ -5,6 +5,7 @@
 #include "platform/ControlTable.h"
 #include "platform/Geometry.h"
 #include "platform/Skin.h"
+#include "platform/WindowPlace.h"
 #include "platform/TextBoxes.h"
 
 #include <QApplication>
@@ -72,6 +73,8 @@ InstructionsWindow::InstructionsWindow(QWidget* mainWindow)
 
 void InstructionsWindow::showInFront()
 {
+    if (isHidden())
+        centreOver(this, m_mainWindow);
     show();
     raise();
     activateWindow();

@@ -4,7 +4,9 @@
 #include "platform/YesNoBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -12,11 +14,27 @@ namespace quenlark {
 
 namespace {
 
+// What a window frame's title bar takes besides the title: the icon, the buttons, margins.
+constexpr int kTitleBarRoom = 160;
+
 // A hidden owner (the main window while the copy window is open, say) would centre the
 // box on a window the user cannot see; the box then stands alone in the screen centre.
 QWidget* visibleOwner(QWidget* owner)
 {
     return owner && owner->isVisible() ? owner : nullptr;
+}
+
+// A box gets no wider than its text needs, and the window frame cuts a longer title
+// ("We nee... word..."): the box's text field is made wide enough for the whole title
+// beside the frame's icon and buttons, measured in a bold face as title bars use. (The
+// box's layout sets the box's own smallest size from its contents.)
+void wideEnoughForTitle(QInputDialog* box)
+{
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle());
+    if (auto* field = box->findChild<QLineEdit*>())
+        field->setMinimumWidth(qMax(field->minimumWidth(), titleWidth + kTitleBarRoom));
 }
 
 } // namespace
@@ -45,6 +63,7 @@ QString QtDialogs::input(QWidget* owner, const QString& prompt, const QString& t
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextEchoMode(echo == Echo::Masked ? QLineEdit::Password : QLineEdit::Normal);
     wearLightLook(&dialog);
+    wideEnoughForTitle(&dialog);
     dialog.setAccessibleName(title); // the prompt is read from its label, once
     if (dialog.exec() != QDialog::Accepted)
         return QString();

@@ -2,6 +2,7 @@
 
 #include "platform/Geometry.h"
 #include "platform/Skin.h"
+#include "platform/WindowPlace.h"
 
 #include <QCloseEvent>
 
@@ -15,8 +16,18 @@ SecondaryWindow::SecondaryWindow(QWidget* mainWindow, const WindowSpec& spec)
     resize(spec.size());
 }
 
+void SecondaryWindow::placeOverMain()
+{
+    m_mainPlace = m_mainWindow->geometry();
+    centreOver(this, m_mainWindow);
+}
+
 void SecondaryWindow::backToMain()
 {
+    // A window shown again without a place of its own goes wherever the window manager
+    // puts it (a screen corner, on a first run); the main window never moves by itself.
+    if (m_mainPlace.isValid() && m_mainWindow->isHidden())
+        m_mainWindow->setGeometry(m_mainPlace);
     m_mainWindow->show();
     hide();
 }
