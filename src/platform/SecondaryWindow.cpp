@@ -5,6 +5,7 @@
 #include "platform/WindowPlace.h"
 
 #include <QCloseEvent>
+#include <QWindow>
 
 namespace quenlark {
 
@@ -26,8 +27,13 @@ void SecondaryWindow::backToMain()
 {
     // A window shown again without a place of its own goes wherever the window manager
     // puts it (a screen corner, on a first run); the main window never moves by itself.
-    if (m_mainPlace.isValid() && m_mainWindow->isHidden())
+    // Giving the place through the native window marks it as chosen by the program even
+    // when it is the place the window already has, so the window manager keeps it.
+    if (m_mainPlace.isValid() && m_mainWindow->isHidden()) {
         m_mainWindow->setGeometry(m_mainPlace);
+        if (QWindow* native = m_mainWindow->windowHandle())
+            native->setGeometry(m_mainPlace);
+    }
     m_mainWindow->show();
     hide();
 }
