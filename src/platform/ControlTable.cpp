@@ -180,6 +180,7 @@ void applyWindowSpec(QWidget* window, const WindowSpec& spec)
     window->setWindowTitle(spec.title.toString());
     wearLightLook(window);
     showFocusMarks();
+    drawClearEdges();
     if (spec.look == GreyWindow) {
         // A fixed background needs a fixed text colour: the desktop theme's may be light.
         setPaletteColor(window, QPalette::Window, kLightGrey);

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 
 namespace quenlark {
 
@@ -76,7 +78,75 @@ void follow(QWidget* now)
     r->setWidget(now);
 }
 
+class ClearEdges : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        switch (element) {
+        case PE_FrameLineEdit:
+        case PE_PanelButtonCommand:
+            outline(option->rect, painter, element == PE_PanelButtonCommand ? 2 : 0);
+            break;
+        case PE_Frame:
+            if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+                frame && frame->lineWidth > 0)
+                outline(option->rect, painter, 0);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if (control == CC_ComboBox)
+            outline(option->rect, painter, 2);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (element == CE_ProgressBarGroove)
+            outline(option->rect, painter, 2);
+    }
+
+private:
+    static void outline(const QRect& rect, QPainter* painter, double radius)
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, radius > 0);
+        painter->setPen(QPen(edgeColor(), 1));
+        painter->setBrush(Qt::NoBrush);
+        const QRectF r = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (radius > 0)
+            painter->drawRoundedRect(r, radius, radius);
+        else
+            painter->drawRect(r);
+        painter->restore();
+    }
+};
+
 } // namespace
+
+QColor edgeColor()
+{
+    return {0x76, 0x76, 0x76};
+}
+
+void drawClearEdges()
+{
+    if (!qApp || dynamic_cast<ClearEdges*>(QApplication::style()))
+        return;
+    QApplication::setStyle(new ClearEdges(QStyleFactory::create(QApplication::style()->name())));
+}
 
 QColor focusMarkColor()
 {

@@ -19,4 +19,10 @@ constexpr int kFocusMarkWidth = 2;
 // The control the ring is drawn around now, or nullptr.
 QWidget* markedControl();
 
+// The edges of boxes, lists, buttons and the progress bar drawn in a grey that stands
+// out at least 3:1 from the light window grounds (the toolkit's own edge, a shade of
+// the ground, stands out about 2:1). For the whole program, once.
+void drawClearEdges();
+QColor edgeColor();
+
 } // namespace quenlark

@@ -27,6 +27,9 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTimer>
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QProgressBar>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -162,6 +165,8 @@ private Q_SLOTS:
     void boxesWearTheSameLook();
     void checksAndOptionsTellTheirState_data();
     void checksAndOptionsTellTheirState();
+    void controlEdgesStandOut_data();
+    void controlEdgesStandOut();
 };
 
 void TestLook::readableUnderAnyTheme_data()
@@ -489,6 +494,55 @@ void TestLook::checksAndOptionsTellTheirState()
         QVERIFY2(changed >= 9 * dpr * dpr, qPrintable(QString::number(changed)));
         QVERIFY2(best >= 3.0, qPrintable(QString::number(best)));
     }
+}
+
+void TestLook::controlEdgesStandOut_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const QString& w : windowNames().mid(0, 4))
+        QTest::newRow(qPrintable(w)) << w;
+}
+
+// Where a box, a list, a button or the progress bar ends is seen: its edge stands out at
+// least 3:1 from the window's ground just outside it (the middle of its left and right
+// edges).
+void TestLook::controlEdgesStandOut()
+{
+    QFETCH(QString, window);
+    Scene scene;
+    QWidget* w = scene.open(window);
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus(); // no focus mark around anything
+    const QImage picture = windowPicture(w);
+    const double dpr = picture.width() / double(w->width());
+    QStringList faint;
+    int measured = 0;
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        if (c->parentWidget() != w || !c->isVisible())
+            continue;
+        const bool edged = qobject_cast<QPushButton*>(c) || qobject_cast<QLineEdit*>(c) ||
+                           qobject_cast<QAbstractScrollArea*>(c) || qobject_cast<QComboBox*>(c) ||
+                           qobject_cast<QProgressBar*>(c);
+        if (!edged)
+            continue;
+        const QRect r = c->geometry();
+        for (const auto& [edge, outside] :
+             {std::pair{QPoint(r.left(), r.center().y()), QPoint(r.left() - 1, r.center().y())},
+              std::pair{QPoint(r.right(), r.center().y()), QPoint(r.right() + 1, r.center().y())}}) {
+            if (!w->rect().contains(outside))
+                continue;
+            // Device pixels: the edge's outermost one, and the ground's nearest one.
+            const QPoint e(int(edge.x() * dpr + (edge.x() == r.right() ? dpr - 1 : 0)), int(edge.y() * dpr));
+            const QPoint o(int(outside.x() * dpr + (outside.x() < r.left() ? dpr - 1 : 0)),
+                           int(outside.y() * dpr));
+            ++measured;
+            const double ratio = contrastRatio(picture.pixel(e), picture.pixel(o));
+            if (ratio < 3.0)
+                faint << QStringLiteral("%1: %2:1").arg(describe(c)).arg(ratio, 0, 'f', 2);
+        }
+    }
+    QVERIFY(measured >= 4);
+    QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestLook)
