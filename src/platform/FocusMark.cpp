@@ -1,7 +1,13 @@
 #include "platform/FocusMark.h"
 
+#include "platform/TextBoxes.h"
+
 #include <QApplication>
 #include <QFocusFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
@@ -56,6 +62,28 @@ protected:
         p.fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), c);
         p.fillRect(QRect(r.left(), r.top(), w, r.height()), c);
         p.fillRect(QRect(r.right() - w + 1, r.top(), w, r.height()), c);
+    }
+};
+
+// Alt with a letter is an access key, never text, in every box of every window: in the
+// toolkit's own input boxes too (a letter typed into a masked password box unseen would
+// make a wrong password).
+class AltNeverTypes : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && isTextBox(watched) &&
+            typedWithAlt(static_cast<QKeyEvent*>(event)))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static bool isTextBox(QObject* o)
+    {
+        return qobject_cast<QLineEdit*>(o) || qobject_cast<QPlainTextEdit*>(o) || qobject_cast<QTextEdit*>(o);
     }
 };
 
@@ -165,6 +193,7 @@ void showFocusMarks()
         return;
     installed = true;
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) { follow(now); });
+    qApp->installEventFilter(new AltNeverTypes(qApp));
     follow(QApplication::focusWidget());
 }
 

@@ -10,6 +10,7 @@ namespace quenlark {
 // of the program: a solid ring two pixels wide just outside the control, in a dark blue
 // that stands out against the light window backgrounds. The toolkit's own marks (a faint
 // line, a tinted frame) differ from control to control and are easily missed.
+// Also keeps Alt with a letter from typing into any box of the program.
 void showFocusMarks();
 
 // The colour of the ring and its width in pixels.

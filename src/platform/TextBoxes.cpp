@@ -31,8 +31,10 @@ bool typedWithAlt(const QKeyEvent* event)
 #else
     // Alt with a letter is a window's access key, never text; AltGr (Ctrl+Alt on Windows)
     // still types.
+    // Only keys that would type something: Alt with an arrow or Backspace keeps its meaning.
     const Qt::KeyboardModifiers m = event->modifiers();
-    return (m & Qt::AltModifier) && !(m & Qt::ControlModifier);
+    const QString text = event->text();
+    return (m & Qt::AltModifier) && !(m & Qt::ControlModifier) && !text.isEmpty() && text.at(0).isPrint();
 #endif
 }
 

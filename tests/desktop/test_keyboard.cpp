@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSet>
 #include <QPushButton>
@@ -454,6 +456,25 @@ void TestKeyboard::altNeverTypes()
         QTest::keyClicks(box, QStringLiteral("ok")); // plain typing still types
         QCOMPARE(dynamic_cast<TextBox*>(box)->text(), QStringLiteral("ok"));
     }
+
+    // Nor into the masked password box, where a stray letter would go unseen.
+    QString typed;
+    std::function<void()> type = [&] {
+        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        auto* field = box ? box->findChild<QLineEdit*>() : nullptr;
+        if (!field || !box->isVisible()) {
+            QTimer::singleShot(5, type);
+            return;
+        }
+        QTest::keyClick(field, Qt::Key_S);
+        QTest::keyClick(field, Qt::Key_Q, Qt::AltModifier);
+        QTest::keyClick(field, Qt::Key_Z, Qt::AltModifier);
+        typed = field->text();
+        box->reject();
+    };
+    QTimer::singleShot(0, type);
+    QtDialogs().input(form, QStringLiteral("Password:"), QStringLiteral("Password"), Dialogs::Echo::Masked);
+    QCOMPARE(typed, QStringLiteral("s"));
 }
 
 void TestKeyboard::focusMarkAndFirstFocus_data()
