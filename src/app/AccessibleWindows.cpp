@@ -1,5 +1,7 @@
 #include "app/AccessibleWindows.h"
 
+#include "platform/ControlTable.h"
+
 #include <QAccessibleWidget>
 #include <QDialog>
 #include <QWidget>
@@ -12,9 +14,14 @@ namespace {
 // plain widget shown as a window would otherwise be exposed as a client area.
 QAccessibleInterface* windowFactory(const QString& className, QObject* object)
 {
-    if (!object || !object->isWidgetType() || !className.startsWith(QLatin1String("quenlark::")))
+    if (!object || !object->isWidgetType())
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
+    // Lines drawn between controls are separators, not unnamed frames or panes.
+    if (widget->property(kDecoration).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Separator);
+    if (!className.startsWith(QLatin1String("quenlark::")))
+        return nullptr;
     if (!widget->isWindow() || qobject_cast<QDialog*>(widget))
         return nullptr;
     return new QAccessibleWidget(widget, QAccessible::Window);

@@ -17,6 +17,7 @@
 #include "platform/TextBoxes.h"
 #include "platform/TopicListBox.h"
 #include "platform/ProgressBar.h"
+#include "platform/Skin.h"
 #include "protect/ProtectCommands.h"
 #include "search/SearchCommands.h"
 #include "store/FolderFollower.h"
@@ -64,7 +65,7 @@ const WindowTable<MainControls> kMainWindow{
         {.member = &C::andOption,
          .name = "Option1",
          .kind = K::Option,
-         .caption = u"And",
+         .caption = u"A&nd",
          .font = comic(),
          .place = {120, 960, 735, 255},
          .tab = 2,
@@ -73,7 +74,7 @@ const WindowTable<MainControls> kMainWindow{
         {.member = &C::orOption,
          .name = "Option2",
          .kind = K::Option,
-         .caption = u"Or",
+         .caption = u"&Or",
          .font = comic(),
          .place = {1080, 960, 855, 255},
          .tab = 3,
@@ -92,7 +93,7 @@ const WindowTable<MainControls> kMainWindow{
         {.member = &C::searchButton,
          .name = "BCHCButton2",
          .kind = K::Button,
-         .caption = u"Search!",
+         .caption = u"&Search!",
          .hint = u"After typing in a word or phrase in one or both of the fields to the left, click this "
                  u"button to see if any of the words or phrases exist in any document.",
          .font = comic(),
@@ -137,7 +138,7 @@ const WindowTable<MainControls> kMainWindow{
         {.member = &C::flagBox,
          .name = "Check1",
          .kind = K::CheckBox,
-         .caption = u"Flag? Check=Yes",
+         .caption = u"Fla&g? Check=Yes",
          .hint = u"Place a check here and click Save after viewing or adding a record to flag the record as "
                  u"private (or not).",
          .font = comic(),
@@ -147,7 +148,7 @@ const WindowTable<MainControls> kMainWindow{
         {.member = &C::printTopicButton,
          .name = "BCHCButton7",
          .kind = K::Button,
-         .caption = u"Print Topic",
+         .caption = u"&Print Topic",
          .hint = u"Print the currently displayed topic.",
          .font = comic(),
          .place = {6360, 1080, 1695, 375},
@@ -155,7 +156,7 @@ const WindowTable<MainControls> kMainWindow{
         {.member = &C::copyDataButton,
          .name = "BCHCButton6",
          .kind = K::Button,
-         .caption = u"Copy Data",
+         .caption = u"&Copy Data",
          .hint = u"Use this to copy data from one location to another.  You can also decide to copy flagged, "
                  u"non-flagged, or all data.",
          .font = comic(),
@@ -164,7 +165,7 @@ const WindowTable<MainControls> kMainWindow{
         {.member = &C::encryptThenExitButton,
          .name = "BCHCButton9",
          .kind = K::Button,
-         .caption = u"Encrypt then exit",
+         .caption = u"&Encrypt then exit",
          .hint =
              u"Encrypt your data and then exit the program.  Do not interrupt this process.  Don't forget "
              u"your password!",
@@ -174,7 +175,7 @@ const WindowTable<MainControls> kMainWindow{
         {.member = &C::saveRecordButton,
          .name = "BCHCButton10",
          .kind = K::Button,
-         .caption = u"Save Record",
+         .caption = u"Save &Record",
          .hint = u"Save the article you have entered or modified.",
          .font = comic(),
          .place = {8160, 600, 2055, 375},
@@ -182,7 +183,7 @@ const WindowTable<MainControls> kMainWindow{
         {.member = &C::instructionsButton,
          .name = "BCHCButton11",
          .kind = K::Button,
-         .caption = u"Instructions",
+         .caption = u"&Instructions",
          .hint = u"View instructions and information about the program.",
          .font = comic(),
          .place = {8160, 1080, 1815, 375},
@@ -198,7 +199,7 @@ const WindowTable<MainControls> kMainWindow{
         {.member = &C::findBelowButton,
          .name = "BCHCButton13",
          .kind = K::Button,
-         .caption = u"Find below->",
+         .caption = u"&Find below->",
          .hint =
              u"Finds and then highlights the word or phrase entered on the right in the text below.  Once "
              u"the end of the search has been made, a beep noise will sound.  Pressing the button again "
@@ -218,7 +219,7 @@ const WindowTable<MainControls> kMainWindow{
         {.member = &C::exitButton,
          .name = "BCHCButton3",
          .kind = K::Button,
-         .caption = u"Exit",
+         .caption = u"E&xit",
          .hint = u"Exits the program without encrypting any of your data.",
          .font = comic(),
          .place = {10320, 120, 1335, 375},
@@ -226,7 +227,7 @@ const WindowTable<MainControls> kMainWindow{
         {.member = &C::clearButton,
          .name = "BCHCButton4",
          .kind = K::Button,
-         .caption = u"Clear",
+         .caption = u"C&lear",
          .hint = u"Clear most fields.",
          .font = comic(),
          .place = {10320, 600, 1335, 375},
@@ -276,7 +277,7 @@ const WindowTable<MainControls> kMainWindow{
         {.member = &C::dataLocationButton,
          .name = "BCHCButton5",
          .kind = K::Button,
-         .caption = u"Data Location",
+         .caption = u"Da&ta Location",
          .hint = u"Change the location that the program looks in for its data files.",
          .font = comic(),
          .place = {3960, 7680, 1815, 375},
@@ -320,6 +321,7 @@ MainWindow::MainWindow(AppServices& app, QWidget* parent) : QWidget(parent), m_c
     resize(kMainWindow.window.size());
     buildControls(this, kMainWindow, m_ui);
     fitCaption(m_ui.flagBox); // the whole caption beside the box in the design's width
+    keepClearOfFrame(this);
     new ProportionalResizer(this, size());
     connectHandlers();
     installMainShortcuts(m_ui);

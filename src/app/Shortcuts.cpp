@@ -34,9 +34,12 @@ void installMainShortcuts(const MainControls& ui)
     clickOn(ui.mainWindow, QKeySequence(Qt::Key_F3), ui.findBelowButton);
     auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), ui.mainWindow);
     find->setContext(Qt::WindowShortcut);
-    QWidget* firstTermBox = ui.firstTermBox;
-    QObject::connect(find, &QShortcut::activated, firstTermBox,
-                     [firstTermBox] { firstTermBox->setFocus(Qt::ShortcutFocusReason); });
+    MultiLineBox* firstTermBox = ui.firstTermBox;
+    // As in every editor, the term already there is selected, so typing replaces it.
+    QObject::connect(find, &QShortcut::activated, firstTermBox, [firstTermBox] {
+        firstTermBox->setFocus(Qt::ShortcutFocusReason);
+        firstTermBox->selectAll();
+    });
 }
 
 } // namespace quenlark

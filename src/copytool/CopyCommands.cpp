@@ -46,6 +46,7 @@ void openCopyWindow(MainContext& m)
     const bool first = !window;
     if (first)
         window = new CopyWindow(m);
+    window->placeOverMain();
     window->show();
     m.ui.mainWindow->hide();
     if (first)

@@ -5,6 +5,7 @@
 #include "platform/ControlTable.h"
 #include "platform/Geometry.h"
 #include "platform/Skin.h"
+#include "platform/WindowPlace.h"
 #include "platform/TextBoxes.h"
 
 #include <QApplication>
@@ -35,7 +36,7 @@ const WindowTable<InstructionsControls> kInstructionsWindow{
         {.member = &C::exitButton,
          .name = "BCHCButton1",
          .kind = K::Button,
-         .caption = u"Exit Instructions",
+         .caption = u"E&xit Instructions",
          .font = comic(),
          .place = {2520, 5520, 2895, 495},
          .tab = 2,
@@ -54,16 +55,17 @@ InstructionsWindow::InstructionsWindow(QWidget* mainWindow)
     MultiLineBox* text = m_ui.instructionsBox;
     // Read-only boxes select by mouse alone; the keyboard should select and copy too.
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    // Both colours of the box come from the theme's menus, so its text stays readable
-    // under a dark theme too.
+    // The box wears the menu colour of the program's own light look (not the desktop
+    // theme's, which may be dark), with its text colour.
     QPalette textPalette = text->palette();
-    const QPalette menuPalette = QApplication::palette("QMenu");
-    textPalette.setColor(QPalette::Base, menuPalette.color(QPalette::Window));
-    textPalette.setColor(QPalette::Text, menuPalette.color(QPalette::WindowText));
+    const QPalette light = lightPalette();
+    textPalette.setColor(QPalette::Base, light.color(QPalette::Window));
+    textPalette.setColor(QPalette::Text, light.color(QPalette::WindowText));
     text->setPalette(textPalette);
     text->setText(instructionsText());
     connect(m_ui.exitButton, &QPushButton::clicked, this, &InstructionsWindow::exitInstructions);
 
+    keepClearOfFrame(this);
     new ProportionalResizer(this, size());
     applySkin(this);
     leaveOnEscape(this, m_ui.exitButton);
@@ -71,6 +73,8 @@ InstructionsWindow::InstructionsWindow(QWidget* mainWindow)
 
 void InstructionsWindow::showInFront()
 {
+    if (isHidden())
+        centreOver(this, m_mainWindow);
     show();
     raise();
     activateWindow();

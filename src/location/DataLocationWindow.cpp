@@ -55,14 +55,14 @@ const WindowTable<LocationControls> kDataLocationWindow{
         {.member = &C::cancelButton,
          .name = "BCHCButton1",
          .kind = K::Button,
-         .caption = u"Cancel",
+         .caption = u"&Cancel",
          .font = comicBold(),
          .place = {120, 4080, 2535, 495},
          .tab = 4},
         {.member = &C::acceptLocationButton,
          .name = "BCHCButton2",
          .kind = K::Button,
-         .caption = u"Accept Location",
+         .caption = u"&Accept Location",
          .font = comicBold(),
          .place = {3240, 4080, 3615, 495},
          .tab = 5},
@@ -77,6 +77,8 @@ DataLocationWindow::DataLocationWindow(MainContext& m)
     buildFrom(kDataLocationWindow, m_ui);
     connectHandlers();
     leaveOnEscape(this, m_ui.cancelButton);
+    // The folder list is where a location is chosen; the keyboard starts there.
+    m_ui.folderList->setFocus();
 }
 
 void DataLocationWindow::connectHandlers()

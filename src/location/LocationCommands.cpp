@@ -42,6 +42,7 @@ void openDataLocation(MainContext& m)
     const bool first = !window;
     if (first)
         window = new DataLocationWindow(m);
+    window->placeOverMain();
     m.ui.mainWindow->hide();
     window->show();
     if (first)

@@ -1,9 +1,11 @@
 #include "platform/ControlTable.h"
 
 #include "platform/DriveList.h"
+#include "platform/FocusMark.h"
 #include "platform/FolderList.h"
 #include "platform/Geometry.h"
 #include "platform/ProgressBar.h"
+#include "platform/Skin.h"
 #include "platform/TextBoxes.h"
 #include "platform/TopicListBox.h"
 
@@ -61,6 +63,10 @@ private:
     ControlKind m_kind;
 };
 
+} // namespace
+
+namespace {
+
 QWidget* makeWidget(QWidget* window, ControlKind kind, const QString& caption)
 {
     switch (kind) {
@@ -91,6 +97,7 @@ QWidget* makeWidget(QWidget* window, ControlKind kind, const QString& caption)
         auto* rule = new QFrame(window);
         rule->setFrameShape(QFrame::HLine);
         rule->setFrameShadow(QFrame::Sunken);
+        markAsDecoration(rule);
         return rule;
     }
     case ControlKind::LineAcross:
@@ -99,7 +106,9 @@ QWidget* makeWidget(QWidget* window, ControlKind kind, const QString& caption)
     case ControlKind::LineDownRight:
         break;
     }
-    return new DrawnLine(window, kind);
+    auto* line = new DrawnLine(window, kind);
+    markAsDecoration(line);
+    return line;
 }
 
 QFont fontFor(const FontSpec& font)
@@ -154,6 +163,12 @@ void setUpTextBox(QWidget* control, const detail::RowView& row)
 
 } // namespace
 
+void markAsDecoration(QWidget* line)
+{
+    line->setProperty(kDecoration, true);
+    line->setAccessibleName(QStringLiteral("Separator"));
+}
+
 QSize WindowSpec::size() const
 {
     return {twips(width), twips(height)};
@@ -163,6 +178,9 @@ void applyWindowSpec(QWidget* window, const WindowSpec& spec)
 {
     window->setObjectName(QLatin1String(spec.name));
     window->setWindowTitle(spec.title.toString());
+    wearLightLook(window);
+    showFocusMarks();
+    drawClearEdges();
     if (spec.look == GreyWindow) {
         // A fixed background needs a fixed text colour: the desktop theme's may be light.
         setPaletteColor(window, QPalette::Window, kLightGrey);
@@ -229,9 +247,16 @@ void finishTable(QWidget* window, const std::vector<QWidget*>& made, const std::
         auto* label = window->findChild<QLabel*>(QLatin1String(labels[i]), Qt::FindDirectChildrenOnly);
         if (!label)
             wrongMember(made[i]);
-        label->setBuddy(made[i]);
-        if (made[i]->accessibleName().isEmpty())
+        if (auto* list = qobject_cast<TopicListBox*>(made[i])) {
+            // Named by its label and the number of its entries, which changes; tied to
+            // the label, a screen reader would read the label's caption alone.
+            list->setTitle(label->text());
+        } else if (made[i]->accessibleName().isEmpty()) {
+            label->setBuddy(made[i]);
             made[i]->setAccessibleName(label->text());
+        }
+        // A control with a name of its own ("... first term") is not tied to its label
+        // either: a screen reader would read the label instead of the name.
     }
     std::vector<size_t> chained;
     for (size_t i = 0; i < made.size(); ++i)

@@ -167,6 +167,11 @@ void finishTable(QWidget* window, const std::vector<QWidget*>& made, const std::
 [[noreturn]] void wrongMember(const QWidget* control);
 } // namespace detail
 
+// A drawn line or rule: no control, only a separator to a screen reader. The property
+// lets the accessibility layer tell it apart.
+inline constexpr char kDecoration[] = "quenlarkDecoration";
+void markAsDecoration(QWidget* line);
+
 // Names and titles the window, and gives it its look.
 void applyWindowSpec(QWidget* window, const WindowSpec& spec);
 

@@ -38,6 +38,24 @@ QString itemText(const QString& folder)
 
 } // namespace
 
+namespace {
+
+// The toolkit tints the icon of a selected entry with the desktop theme's selection
+// colour, not the window's; the selected folder keeps its own picture instead.
+QIcon untinted(const QIcon& icon, QSize size)
+{
+    if (!size.isValid())
+        size = QSize(16, 16);
+    QIcon plain;
+    const QPixmap picture = icon.pixmap(size);
+    plain.addPixmap(picture, QIcon::Normal);
+    plain.addPixmap(picture, QIcon::Selected);
+    plain.addPixmap(picture, QIcon::Active);
+    return plain;
+}
+
+} // namespace
+
 FolderList::FolderList(QWidget* parent) : QTreeWidget(parent)
 {
     setHeaderHidden(true);
@@ -49,6 +67,10 @@ FolderList::FolderList(QWidget* parent) : QTreeWidget(parent)
     setIndentation(12);
     // Every folder of the path stays open, so the branch arrows would only mislead.
     setStyleSheet(QStringLiteral("QTreeView::branch { image: none; border-image: none; }"));
+    // A widget with a style sheet of its own takes no palette from its window; it is given
+    // the window's look (the program's light one) itself.
+    if (parent)
+        setPalette(parent->palette());
     connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { open(item); });
 }
 
@@ -66,8 +88,8 @@ void FolderList::setPath(const QString& folder)
         dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
 
     clear();
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon openIcon = untinted(style()->standardIcon(QStyle::SP_DirOpenIcon), iconSize());
+    const QIcon closedIcon = untinted(style()->standardIcon(QStyle::SP_DirClosedIcon), iconSize());
     QTreeWidgetItem* parentItem = nullptr;
     for (const QString& p : chainTo(absolute)) {
         auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(this);

@@ -1,6 +1,7 @@
 #include "platform/Geometry.h"
 
 #include <QEvent>
+#include <QFocusFrame>
 #include <QFont>
 #include <QWidget>
 
@@ -76,14 +77,19 @@ ProportionalResizer::ProportionalResizer(QWidget* window, QSize designSize)
     : QObject(window), m_window(window), m_design(designSize)
 {
     remember();
+    // Smaller, captions would be cut and fonts shrink below their design size.
+    window->setMinimumSize(designSize);
     window->installEventFilter(this);
 }
 
 void ProportionalResizer::remember()
 {
     for (QObject* child : m_window->children()) {
-        if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow())
+        // The focus mark follows its control by itself.
+        if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow() && !qobject_cast<QFocusFrame*>(w)) {
             m_designRects.insert(w, w->geometry());
+            m_designFonts.insert(w, w->font());
+        }
     }
 }
 
@@ -104,6 +110,19 @@ void ProportionalResizer::apply()
         const QRect r = it.value();
         it.key()->setGeometry(qRound(r.x() * sx), qRound(r.y() * sy), qRound(r.width() * sx),
                               qRound(r.height() * sy));
+    }
+    // The text grows with its controls, by the smaller of the two stretches so that it
+    // still fits them.
+    const double scale = qMax(1.0, qMin(sx, sy));
+    if (qFuzzyCompare(scale, m_fontScale))
+        return;
+    m_fontScale = scale;
+    for (auto it = m_designFonts.cbegin(); it != m_designFonts.cend(); ++it) {
+        QFont f = it.value();
+        if (f.pointSizeF() <= 0)
+            continue;
+        f.setPointSizeF(f.pointSizeF() * scale);
+        it.key()->setFont(f);
     }
 }
 

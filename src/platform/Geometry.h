@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QObject>
 #include <QRect>
@@ -42,7 +43,8 @@ QFont courierFont(double points);
 QFont sansFont(double points);
 
 // Keeps every child control's position and size proportional to the window when the
-// window is resized, as designed at 'designSize'.
+// window is resized, as designed at 'designSize', and its font in step (never smaller
+// than designed); the window cannot be made smaller than 'designSize'.
 class ProportionalResizer : public QObject
 {
     Q_OBJECT
@@ -57,6 +59,8 @@ private:
     QWidget* m_window;
     QSize m_design;
     QHash<QWidget*, QRect> m_designRects;
+    QHash<QWidget*, QFont> m_designFonts;
+    double m_fontScale = 1.0;
 };
 
 } // namespace quenlark

@@ -1,15 +1,21 @@
 #include "platform/QtDialogs.h"
 
+#include "platform/Skin.h"
 #include "platform/YesNoBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QWidget>
 
 namespace quenlark {
 
 namespace {
+
+// What a window frame's title bar takes besides the title: the icon, the buttons, margins.
+constexpr int kTitleBarRoom = 160;
 
 // A hidden owner (the main window while the copy window is open, say) would centre the
 // box on a window the user cannot see; the box then stands alone in the screen centre.
@@ -18,13 +24,28 @@ QWidget* visibleOwner(QWidget* owner)
     return owner && owner->isVisible() ? owner : nullptr;
 }
 
+// A box gets no wider than its text needs, and the window frame cuts a longer title
+// ("We nee... word..."): the box's text field is made wide enough for the whole title
+// beside the frame's icon and buttons, measured in a bold face as title bars use. (The
+// box's layout sets the box's own smallest size from its contents.)
+void wideEnoughForTitle(QInputDialog* box)
+{
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle());
+    if (auto* field = box->findChild<QLineEdit*>())
+        field->setMinimumWidth(qMax(field->minimumWidth(), titleWidth + kTitleBarRoom));
+}
+
 } // namespace
 
 void QtDialogs::message(QWidget* owner, const QString& text, const QString& title)
 {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, visibleOwner(owner));
+    wearLightLook(&box);
+    // The box's label reads the text out; a description with the same text would make a
+    // screen reader say every message twice.
     box.setAccessibleName(title);
-    box.setAccessibleDescription(text);
     box.exec();
 }
 
@@ -60,8 +81,9 @@ QString QtDialogs::input(QWidget* owner, const QString& prompt, const QString& t
     dialog.setLabelText(prompt);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextEchoMode(echo == Echo::Masked ? QLineEdit::Password : QLineEdit::Normal);
-    dialog.setAccessibleName(title);
-    dialog.setAccessibleDescription(prompt);
+    wearLightLook(&dialog);
+    wideEnoughForTitle(&dialog);
+    dialog.setAccessibleName(title); // the prompt is read from its label, once
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.textValue();

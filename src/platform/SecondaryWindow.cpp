@@ -1,8 +1,11 @@
 #include "platform/SecondaryWindow.h"
 
 #include "platform/Geometry.h"
+#include "platform/Skin.h"
+#include "platform/WindowPlace.h"
 
 #include <QCloseEvent>
+#include <QWindow>
 
 namespace quenlark {
 
@@ -14,8 +17,23 @@ SecondaryWindow::SecondaryWindow(QWidget* mainWindow, const WindowSpec& spec)
     resize(spec.size());
 }
 
+void SecondaryWindow::placeOverMain()
+{
+    m_mainPlace = m_mainWindow->geometry();
+    centreOver(this, m_mainWindow);
+}
+
 void SecondaryWindow::backToMain()
 {
+    // A window shown again without a place of its own goes wherever the window manager
+    // puts it (a screen corner, on a first run); the main window never moves by itself.
+    // Giving the place through the native window marks it as chosen by the program even
+    // when it is the place the window already has, so the window manager keeps it.
+    if (m_mainPlace.isValid() && m_mainWindow->isHidden()) {
+        m_mainWindow->setGeometry(m_mainPlace);
+        if (QWindow* native = m_mainWindow->windowHandle())
+            native->setGeometry(m_mainPlace);
+    }
     m_mainWindow->show();
     hide();
 }
@@ -28,6 +46,7 @@ void SecondaryWindow::closeEvent(QCloseEvent* event)
 
 void SecondaryWindow::keepProportional()
 {
+    keepClearOfFrame(this);
     new ProportionalResizer(this, size());
 }
 

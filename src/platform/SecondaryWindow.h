@@ -23,7 +23,11 @@ public:
         return mainWindow->findChild<W*>(QString(), Qt::FindDirectChildrenOnly);
     }
 
-    // Shows the main window, then hides this one.
+    // Before the window is opened: it goes centred over the main window, and the main
+    // window's place is kept for its return.
+    void placeOverMain();
+    // Shows the main window (where it stood when this window was opened), then hides
+    // this one.
     void backToMain();
 
 protected:
@@ -41,6 +45,7 @@ private:
     void keepProportional();
 
     QWidget* m_mainWindow;
+    QRect m_mainPlace;
 };
 
 } // namespace quenlark

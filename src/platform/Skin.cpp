@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFocusFrame>
 #include <QIcon>
 #include <QPainter>
+#include <QPalette>
+#include <QToolTip>
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QWidget>
@@ -14,7 +17,7 @@ namespace quenlark {
 
 namespace {
 
-constexpr int kFrame = 4;
+constexpr int kFrame = kSkinFrame;
 
 class SkinFrame : public QObject
 {
@@ -42,6 +45,49 @@ private:
 
 } // namespace
 
+QPalette lightPalette()
+{
+    QPalette p;
+    const QColor window(0xef, 0xef, 0xef), text(Qt::black), base(Qt::white);
+    const QColor disabledText(0x6d, 0x6d, 0x6d);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::WindowText, off ? disabledText : text);
+        p.setColor(group, QPalette::Base, off ? window : base);
+        p.setColor(group, QPalette::AlternateBase, QColor(0xf7, 0xf7, 0xf7));
+        p.setColor(group, QPalette::Text, off ? disabledText : text);
+        p.setColor(group, QPalette::PlaceholderText, QColor(0x6d, 0x6d, 0x6d));
+        p.setColor(group, QPalette::Button, window);
+        p.setColor(group, QPalette::ButtonText, off ? disabledText : text);
+        p.setColor(group, QPalette::BrightText, Qt::white);
+        p.setColor(group, QPalette::Light, Qt::white);
+        p.setColor(group, QPalette::Midlight, QColor(0xca, 0xca, 0xca));
+        p.setColor(group, QPalette::Mid, QColor(0xa0, 0xa0, 0xa0));
+        p.setColor(group, QPalette::Dark, QColor(0x76, 0x76, 0x76));
+        p.setColor(group, QPalette::Shadow, QColor(0x40, 0x40, 0x40));
+        p.setColor(group, QPalette::Highlight, off ? QColor(0x91, 0x91, 0x91) : QColor(0x1f, 0x5f, 0xb0));
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+        p.setColor(group, QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+        p.setColor(group, QPalette::ToolTipText, text);
+        p.setColor(group, QPalette::Link, QColor(0x00, 0x4a, 0xa8));
+        p.setColor(group, QPalette::LinkVisited, QColor(0x55, 0x1a, 0x8b));
+    }
+    return p;
+}
+
+void wearLightLook(QWidget* window)
+{
+    if (!window)
+        return;
+    window->setPalette(lightPalette());
+    static const bool hints = [] {
+        QToolTip::setPalette(lightPalette());
+        return true;
+    }();
+    (void)hints;
+}
+
 QIcon programIcon()
 {
     QIcon icon;
@@ -68,6 +114,30 @@ QString skinPicturePath()
     // The program carries its own copy, so it looks the same wherever it was installed.
     const QString embedded = QStringLiteral(":/quenlark/") + name;
     return QFileInfo(embedded).isFile() ? embedded : QString();
+}
+
+void keepClearOfFrame(QWidget* window)
+{
+    QRect reach;
+    QList<QWidget*> controls;
+    for (QObject* child : window->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isWindow() || qobject_cast<QFocusFrame*>(w))
+            continue;
+        controls << w;
+        if (!w->isHidden() && (w->focusPolicy() & Qt::TabFocus))
+            reach |= w->geometry();
+    }
+    if (reach.isEmpty())
+        return;
+    const QPoint shift(qMax(0, kClearOfFrame - reach.left()), qMax(0, kClearOfFrame - reach.top()));
+    if (!shift.isNull()) {
+        for (QWidget* w : controls)
+            w->move(w->pos() + shift);
+    }
+    const QRect moved = reach.translated(shift);
+    window->resize(qMax(window->width(), moved.right() + 1 + kClearOfFrame),
+                   qMax(window->height(), moved.bottom() + 1 + kClearOfFrame));
 }
 
 void applySkin(QWidget* window)

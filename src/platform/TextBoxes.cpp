@@ -1,6 +1,7 @@
 #include "platform/TextBoxes.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -9,10 +10,32 @@ namespace quenlark {
 
 void keepSelectionShown(QWidget* box)
 {
+    // Shown in a paler shade of the selection colour, with the box's own text colour, so
+    // that a match stays in sight while only the box with the focus looks focused.
     QPalette p = box->palette();
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
-        p.setBrush(QPalette::Inactive, role, p.brush(QPalette::Active, role));
+    const QColor strong = p.color(QPalette::Active, QPalette::Highlight);
+    const QColor base = p.color(QPalette::Active, QPalette::Base);
+    auto mix = [](int a, int b) { return (a * 45 + b * 55) / 100; };
+    const QColor pale(mix(strong.red(), base.red()), mix(strong.green(), base.green()),
+                      mix(strong.blue(), base.blue()));
+    p.setColor(QPalette::Inactive, QPalette::Highlight, pale);
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
     box->setPalette(p);
+}
+
+bool typedWithAlt(const QKeyEvent* event)
+{
+#ifdef Q_OS_MACOS
+    Q_UNUSED(event);
+    return false; // Option with a letter types accented letters there
+#else
+    // Alt with a letter is a window's access key, never text; AltGr (Ctrl+Alt on Windows)
+    // still types.
+    // Only keys that would type something: Alt with an arrow or Backspace keeps its meaning.
+    const Qt::KeyboardModifiers m = event->modifiers();
+    const QString text = event->text();
+    return (m & Qt::AltModifier) && !(m & Qt::ControlModifier) && !text.isEmpty() && text.at(0).isPrint();
+#endif
 }
 
 // ---- LineBox ---------------------------------------------------------------------
@@ -50,6 +73,15 @@ void LineBox::setSelection(int start, int length)
     start = qBound(0, start, int(QLineEdit::text().size()));
     length = qBound(0, length, int(QLineEdit::text().size()) - start);
     QLineEdit::setSelection(start, length);
+}
+
+void LineBox::keyPressEvent(QKeyEvent* event)
+{
+    if (typedWithAlt(event)) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 void LineBox::focusOutEvent(QFocusEvent* event)
@@ -97,6 +129,15 @@ MultiLineBox::MultiLineBox(QWidget* parent) : QPlainTextEdit(parent)
         if (!m_programmatic && !m_adjusting && m_maxLength > 0 && added > 0)
             limitUserEdit(position, added);
     });
+}
+
+void MultiLineBox::keyPressEvent(QKeyEvent* event)
+{
+    if (typedWithAlt(event)) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 static QString modelFromRaw(QString raw)

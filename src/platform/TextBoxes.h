@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+class QKeyEvent;
+
 namespace quenlark {
 
 // The text-box model the program reasons in: text with CR LF line breaks, a 0-based
@@ -38,6 +40,7 @@ public:
     void setMaxLength(int length) override { m_maxLength = length; }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
@@ -67,6 +70,9 @@ public:
     // Length of the model text (line breaks count two).
     int modelLength() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void limitUserEdit(int position, int added);
     int docToModel(int docPos) const;
@@ -77,7 +83,11 @@ private:
     bool m_adjusting = false;
 };
 
-// Makes the selection of a box as visible without the focus as with it.
+// Keeps the selection of a box in sight without the focus, in a paler shade than the
+// focused box's selection.
 void keepSelectionShown(QWidget* box);
+
+// A key pressed with Alt (a window's access key), which no box types as text.
+bool typedWithAlt(const QKeyEvent* event);
 
 } // namespace quenlark

@@ -3,10 +3,22 @@
 #include "store/TopicLine.h"
 
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
 namespace quenlark {
+
+QString spokenTopic(QStringView line)
+{
+    const qsizetype gap = line.indexOf(topicGap());
+    if (gap < 0)
+        return line.trimmed().toString();
+    const QString subject = line.left(gap).trimmed().toString();
+    const QString record = line.mid(gap + topicGap().size()).trimmed().toString();
+    return (subject.isEmpty() ? QStringLiteral("no subject") : subject) + QStringLiteral(", record ") +
+           record;
+}
 
 int TopicListModel::rowCount(const QModelIndex& parent) const
 {
@@ -17,8 +29,11 @@ QVariant TopicListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_lines.size())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+    if (role == Qt::DisplayRole)
         return m_lines.at(index.row()).toString();
+    // A screen reader would read the hundred blanks between subject and number aloud.
+    if (role == Qt::AccessibleTextRole)
+        return spokenTopic(m_lines.at(index.row()));
     return {};
 }
 
@@ -50,6 +65,9 @@ TopicListBox::TopicListBox(QWidget* parent) : QListView(parent), m_model(this)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_announce.setSingleShot(true);
+    m_announce.setInterval(0);
+    connect(&m_announce, &QTimer::timeout, this, &TopicListBox::nameByCount);
     // Announced once the entry is both current and selected (a mouse press makes it
     // current first and selects it afterwards).
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -86,6 +104,33 @@ void TopicListBox::setLines(TopicLines lines)
     m_model.setLines(std::move(lines));
     setUpdatesEnabled(true);
     m_filling = false;
+    announceCount();
+}
+
+void TopicListBox::setTitle(const QString& title)
+{
+    m_title = title;
+    nameByCount();
+}
+
+QString TopicListBox::countText() const
+{
+    return count() == 1 ? QStringLiteral("1 topic") : QStringLiteral("%1 topics").arg(count());
+}
+
+void TopicListBox::announceCount()
+{
+    // The name carries the count, so that a screen reader hears what a search, a save or
+    // a delete left in the list without going there.
+    // Setting the name tells a screen reader it changed (an unchanged name sends
+    // nothing). A command that empties the list and fills it again is announced once,
+    // with what it left, when it is over.
+    m_announce.start();
+}
+
+void TopicListBox::nameByCount()
+{
+    setAccessibleName(m_title.isEmpty() ? countText() : m_title + u' ' + countText());
 }
 
 void TopicListBox::clearTopics()
@@ -146,6 +191,7 @@ bool TopicListBox::replaceTopics(const QStringList& removed, const QStringList& 
     horizontalScrollBar()->setValue(0);
     setUpdatesEnabled(true);
     m_filling = false;
+    announceCount();
     return complete;
 }
 
@@ -159,6 +205,32 @@ QString TopicListBox::currentTopic() const
 {
     const QModelIndex current = currentIndex();
     return current.isValid() ? topicAt(current.row()) : QString();
+}
+
+void TopicListBox::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    const bool selected = current.isValid() && selectionModel()->isSelected(current);
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool open = plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                                event->key() == Qt::Key_Space);
+    if (open && current.isValid()) {
+        event->accept();
+        if (selected)
+            Q_EMIT topicChosen(); // opened again, as a click on it does
+        else
+            setCurrentIndex(current); // selecting it opens it
+        return;
+    }
+    // Tabbing into the list makes its first entry current without selecting it; the
+    // first arrow key then takes that entry instead of stepping past it.
+    const bool step = plain && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up);
+    if (step && current.isValid() && !selected) {
+        event->accept();
+        setCurrentIndex(current);
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void TopicListBox::mousePressEvent(QMouseEvent* event)

@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStringList>
+#include <QTimer>
 
 #include "store/TopicLine.h"
 
@@ -72,18 +73,27 @@ public:
     // The text of the current entry (the one a mouse press or an arrow key moved to),
     // empty when there is none.
     QString currentTopic() const;
+    // The list's title (its label's caption); its accessible name is the title and the
+    // number of entries, e.g. "Topics: 298 topics", kept up to date.
+    void setTitle(const QString& title);
+    QString countText() const;
 
 Q_SIGNALS:
     void topicChosen();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void setLines(TopicLines lines);
+    void announceCount();
+    void nameByCount();
 
     TopicListModel m_model;
+    QString m_title;
+    QTimer m_announce;
     bool m_filling = false;
     quint64 m_wholeTable = 0;
     int m_rowAtPress = -1;

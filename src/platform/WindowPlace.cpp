@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QWidget>
@@ -75,6 +76,29 @@ QRect placeOnScreens(const QRect& saved, const QList<QRect>& screens, const QRec
     QRect moved(QPoint(), size);
     moved.moveCenter(fallback.center());
     return moved;
+}
+
+void centreOver(QWidget* window, const QWidget* over)
+{
+    // The client areas are centred on each other. A window not shown yet has no frame
+    // to measure; the main window's (the same window manager draws both) stands in.
+    auto marginsOf = [](const QWidget* w) {
+        const QRect f = w->frameGeometry(), g = w->geometry();
+        return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                        f.bottom() - g.bottom());
+    };
+    const QMargins frame = window->windowHandle() ? marginsOf(window) : marginsOf(over);
+    QRect client = window->geometry();
+    client.moveCenter(over->geometry().center());
+    QRect framed = client.marginsAdded(frame);
+    if (const QScreen* screen = over->screen()) {
+        const QRect room = screen->availableGeometry();
+        framed.moveLeft(
+            qBound(room.left(), framed.left(), qMax(room.left(), room.right() + 1 - framed.width())));
+        framed.moveTop(
+            qBound(room.top(), framed.top(), qMax(room.top(), room.bottom() + 1 - framed.height())));
+    }
+    window->move(framed.topLeft());
 }
 
 void saveWindowPlace(QWidget* window, const QString& key)

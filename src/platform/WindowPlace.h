@@ -21,6 +21,9 @@ QRect placeOnScreens(const QRect& saved, const QList<QRect>& screens, const QRec
 // remembers its place and size whenever it is hidden or the program ends.
 void rememberWindowPlace(QWidget* window, const QString& key);
 
+// Moves 'window' so that it stands centred over 'over', kept on the screen 'over' is on.
+void centreOver(QWidget* window, const QWidget* over);
+
 // Writes the window's place now.
 void saveWindowPlace(QWidget* window, const QString& key);
 

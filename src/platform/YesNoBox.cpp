@@ -1,5 +1,8 @@
 #include "platform/YesNoBox.h"
 
+#include "platform/FocusMark.h"
+#include "platform/Skin.h"
+
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -10,8 +13,11 @@ YesNoBox::YesNoBox(QWidget* owner, const QString& text, const QString& title, St
     : QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, owner)
 {
     setDefaultButton(defaultButton);
+    wearLightLook(this);
+    showFocusMarks();
+    // The box's own label reads the text out; told again as a description, a screen
+    // reader would say every question twice.
     setAccessibleName(title);
-    setAccessibleDescription(text);
     connect(this, &QMessageBox::buttonClicked, this, [this] { m_answered = true; });
 }
 

@@ -34,12 +34,12 @@ void TestMainWindow::controls_data()
     QTest::newRow("Label2") << "Label2"
                             << "Type words to search by:" << none << QRect(120, 120, 3015, 375);
     QTest::newRow("Option1") << "Option1"
-                             << "And" << none << QRect(120, 960, 735, 255);
+                             << "A&nd" << none << QRect(120, 960, 735, 255);
     QTest::newRow("Option2") << "Option2"
-                             << "Or" << none << QRect(1080, 960, 855, 255);
+                             << "&Or" << none << QRect(1080, 960, 855, 255);
     QTest::newRow("BCHCButton2")
         << "BCHCButton2"
-        << "Search!"
+        << "&Search!"
         << "After typing in a word or phrase in one or both of the fields to the left, click this "
            "button to see if any of the words or phrases exist in any document."
         << QRect(1800, 480, 1215, 375);
@@ -54,31 +54,31 @@ void TestMainWindow::controls_data()
                                 << none << QRect(3120, 0, 3135, 1695);
     QTest::newRow("Check1")
         << "Check1"
-        << "Flag? Check=Yes"
+        << "Fla&g? Check=Yes"
         << "Place a check here and click Save after viewing or adding a record to flag the record as "
            "private (or not)."
         << QRect(6360, 120, 1695, 375);
     QTest::newRow("BCHCButton7") << "BCHCButton7"
-                                 << "Print Topic"
+                                 << "&Print Topic"
                                  << "Print the currently displayed topic." << QRect(6360, 1080, 1695, 375);
     QTest::newRow("BCHCButton6")
         << "BCHCButton6"
-        << "Copy Data"
+        << "&Copy Data"
         << "Use this to copy data from one location to another.  You can also decide to copy "
            "flagged, non-flagged, or all data."
         << QRect(6360, 1560, 1695, 375);
     QTest::newRow("BCHCButton9")
         << "BCHCButton9"
-        << "Encrypt then exit"
+        << "&Encrypt then exit"
         << "Encrypt your data and then exit the program.  Do not interrupt this process.  Don't "
            "forget your password!"
         << QRect(8160, 120, 2055, 375);
     QTest::newRow("BCHCButton10") << "BCHCButton10"
-                                  << "Save Record"
+                                  << "Save &Record"
                                   << "Save the article you have entered or modified."
                                   << QRect(8160, 600, 2055, 375);
     QTest::newRow("BCHCButton11") << "BCHCButton11"
-                                  << "Instructions"
+                                  << "&Instructions"
                                   << "View instructions and information about the program."
                                   << QRect(8160, 1080, 1815, 375);
     QTest::newRow("BCHCButton12") << "BCHCButton12"
@@ -87,24 +87,24 @@ void TestMainWindow::controls_data()
                                   << QRect(8160, 1560, 1815, 375);
     QTest::newRow("BCHCButton13")
         << "BCHCButton13"
-        << "Find below->"
+        << "&Find below->"
         << "Finds and then highlights the word or phrase entered on the right in the text below.  "
            "Once the end of the search has been made, a beep noise will sound.  Pressing the "
            "button again will start the search again."
         << QRect(8160, 2160, 1815, 375);
     QTest::newRow("BCHCButton3") << "BCHCButton3"
-                                 << "Exit"
+                                 << "E&xit"
                                  << "Exits the program without encrypting any of your data."
                                  << QRect(10320, 120, 1335, 375);
     QTest::newRow("BCHCButton4") << "BCHCButton4"
-                                 << "Clear"
+                                 << "C&lear"
                                  << "Clear most fields." << QRect(10320, 600, 1335, 375);
     QTest::newRow("Label1") << "Label1"
                             << "Record Number:" << none << QRect(10080, 1200, 1695, 255);
     QTest::newRow("Label4") << "Label4"
                             << "Enter text below:" << none << QRect(3960, 1800, 1935, 255);
     QTest::newRow("BCHCButton5") << "BCHCButton5"
-                                 << "Data Location"
+                                 << "Da&ta Location"
                                  << "Change the location that the program looks in for its data files."
                                  << QRect(3960, 7680, 1815, 375);
     QTest::newRow("Text3") << "Text3" << none << "Enter a word or phrase here and then begin your search."

@@ -112,7 +112,9 @@ inline QImage windowPicture(QWidget* window)
 // text pixel, which is the contrast of the text colour itself; 0 when no text shows.
 inline double textContrast(QWidget* window, QWidget* control)
 {
-    const QString text = shownText(control);
+    // Put back as it was, access-key mark included.
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    const QString text = button ? button->text() : shownText(control);
     const QImage with = windowPicture(window);
     setShownText(control, QString());
     const QImage without = windowPicture(window);

@@ -9,6 +9,8 @@
 #include "instructions/InstructionsCommands.h"
 #include "location/LocationCommands.h"
 #include "platform/Geometry.h"
+#include "platform/QtDialogs.h"
+#include "platform/Skin.h"
 #include "platform/TextBoxes.h"
 #include "platform/YesNoBox.h"
 #include "Named.h"
@@ -24,6 +26,10 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTimer>
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QProgressBar>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -153,6 +159,14 @@ private Q_SLOTS:
     void wholeTextsShown_data();
     void wholeTextsShown();
     void fontFallBacksKeepTheirKind();
+    void oneWholeLookUnderADarkDesktop_data();
+    void oneWholeLookUnderADarkDesktop();
+    void boxesWearTheSameLook_data();
+    void boxesWearTheSameLook();
+    void checksAndOptionsTellTheirState_data();
+    void checksAndOptionsTellTheirState();
+    void controlEdgesStandOut_data();
+    void controlEdgesStandOut();
 };
 
 void TestLook::readableUnderAnyTheme_data()
@@ -318,6 +332,217 @@ void TestLook::fontFallBacksKeepTheirKind()
         QVERIFY(!fallBack.italic());
         QVERIFY(!QFontDatabase::writingSystems(fallBack.family()).contains(QFontDatabase::Symbol));
     }
+}
+
+void TestLook::oneWholeLookUnderADarkDesktop_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const QString& w : windowNames()) {
+        if (w != u"InputBox") // a bare toolkit box; the program's own are checked below
+            QTest::newRow(qPrintable(w)) << w;
+    }
+}
+
+// A dark desktop theme changes nothing the program draws: every window, box, button,
+// check and option keeps the program's one light look, pixel for pixel, instead of
+// turning half dark (a light grey window with dark boxes, an unticked box drawn as a
+// black square).
+void TestLook::oneWholeLookUnderADarkDesktop()
+{
+    QFETCH(QString, window);
+    QApplication::setCursorFlashTime(0); // the caret is drawn in both pictures alike
+    // Started under a dark theme, and the theme switched while the window is open.
+    QImage pictures[3];
+    {
+        QApplication::setPalette(darkPalette());
+        Scene scene;
+        pictures[0] = windowPicture(scene.open(window));
+    }
+    QApplication::setPalette(QPalette());
+    Scene scene;
+    QWidget* w = scene.open(window);
+    pictures[1] = windowPicture(w);
+    QApplication::setPalette(darkPalette());
+    QApplication::processEvents();
+    pictures[2] = windowPicture(w);
+    QCOMPARE(pictures[2].size(), pictures[1].size());
+    int differ = 0;
+    QRect where;
+    for (int y = 0; y < pictures[1].height(); ++y) {
+        for (int x = 0; x < pictures[1].width(); ++x) {
+            if (pictures[1].pixel(x, y) != pictures[2].pixel(x, y)) {
+                ++differ;
+                where |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    QVERIFY2(differ == 0,
+             qPrintable(QStringLiteral("%1 pixels differ under the dark theme, within %2,%3 %4x%5")
+                            .arg(differ)
+                            .arg(where.x())
+                            .arg(where.y())
+                            .arg(where.width())
+                            .arg(where.height())));
+    // A window made under the dark theme is as light: its ground is the light look's.
+    const double dpr = pictures[0].width() / double(w->width());
+    const QRgb ground = pictures[0].pixel(int(5 * dpr), pictures[0].height() / 2);
+    QVERIFY2(qGray(ground) > 200, qPrintable(QString::number(ground, 16)));
+}
+
+void TestLook::boxesWearTheSameLook_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("message") << "message";
+    QTest::newRow("question") << "question";
+    QTest::newRow("input") << "input";
+}
+
+// The message, question and input boxes the program shows wear its light look under a
+// dark desktop too.
+void TestLook::boxesWearTheSameLook()
+{
+    QFETCH(QString, kind);
+    QApplication::setPalette(darkPalette());
+    QPalette seen;
+    bool shown = false;
+    std::function<void()> look = [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible()) {
+            QTimer::singleShot(5, look);
+            return;
+        }
+        shown = true;
+        seen = box->palette();
+        if (auto* m = qobject_cast<QMessageBox*>(box))
+            m->defaultButton() ? m->defaultButton()->click() : m->buttons().first()->click();
+        else
+            static_cast<QDialog*>(box)->reject();
+    };
+    QTimer::singleShot(0, look);
+    QtDialogs dialogs;
+    if (kind == u"message")
+        dialogs.message(nullptr, QStringLiteral("Record saved."), QStringLiteral("Attention!"));
+    else if (kind == u"question")
+        dialogs.question(nullptr, QStringLiteral("Sure?"), QStringLiteral("Attention!"));
+    else
+        dialogs.input(nullptr, QStringLiteral("Password:"), QStringLiteral("Password"),
+                      Dialogs::Echo::Masked);
+    QVERIFY(shown);
+    const QPalette light = lightPalette();
+    for (auto role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
+                      QPalette::Button, QPalette::ButtonText, QPalette::Highlight, QPalette::HighlightedText})
+        QCOMPARE(seen.color(role), light.color(role));
+}
+
+void TestLook::checksAndOptionsTellTheirState_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("dark");
+    for (bool dark : {false, true}) {
+        const char* theme = dark ? " dark theme" : " default theme";
+        for (const char* c : {"Check1", "Option1", "Option2"})
+            QTest::newRow(
+                qPrintable(QStringLiteral("Form1 %1%2").arg(QLatin1String(c), QLatin1String(theme))))
+                << "Form1" << c << dark;
+        for (const char* c : {"Check1", "Check2", "Check3"})
+            QTest::newRow(
+                qPrintable(QStringLiteral("Form3 %1%2").arg(QLatin1String(c), QLatin1String(theme))))
+                << "Form3" << c << dark;
+    }
+}
+
+// A ticked and an unticked box (a chosen and an unchosen option) look different, with
+// the mark standing out at least 3:1 from what is there without it, with and without
+// the focus.
+void TestLook::checksAndOptionsTellTheirState()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(bool, dark);
+    if (dark)
+        QApplication::setPalette(darkPalette());
+    Scene scene;
+    QWidget* w = scene.open(window);
+    auto* button = named<QAbstractButton>(w, control.toLatin1().constData());
+    auto* other = qobject_cast<QRadioButton*>(button)
+                      ? named<QAbstractButton>(w, control == u"Option1" ? "Option2" : "Option1")
+                      : nullptr;
+    for (bool focused : {false, true}) {
+        if (focused)
+            button->setFocus();
+        QImage states[2];
+        for (bool on : {false, true}) {
+            if (other)
+                (on ? button : other)->setChecked(true);
+            else
+                button->setChecked(on);
+            QCOMPARE(button->isChecked(), on);
+            states[on] = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        }
+        double best = 0;
+        int changed = 0;
+        for (int y = 0; y < states[0].height(); ++y) {
+            for (int x = 0; x < states[0].width(); ++x) {
+                if (states[0].pixel(x, y) == states[1].pixel(x, y))
+                    continue;
+                ++changed;
+                best = qMax(best, contrastRatio(states[0].pixel(x, y), states[1].pixel(x, y)));
+            }
+        }
+        const double dpr = states[0].width() / double(button->width());
+        QVERIFY2(changed >= 9 * dpr * dpr, qPrintable(QString::number(changed)));
+        QVERIFY2(best >= 3.0, qPrintable(QString::number(best)));
+    }
+}
+
+void TestLook::controlEdgesStandOut_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const QString& w : windowNames().mid(0, 4))
+        QTest::newRow(qPrintable(w)) << w;
+}
+
+// Where a box, a list, a button or the progress bar ends is seen: its edge stands out at
+// least 3:1 from the window's ground just outside it (the middle of its left and right
+// edges).
+void TestLook::controlEdgesStandOut()
+{
+    QFETCH(QString, window);
+    Scene scene;
+    QWidget* w = scene.open(window);
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus(); // no focus mark around anything
+    const QImage picture = windowPicture(w);
+    const double dpr = picture.width() / double(w->width());
+    QStringList faint;
+    int measured = 0;
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        if (c->parentWidget() != w || !c->isVisible())
+            continue;
+        const bool edged = qobject_cast<QPushButton*>(c) || qobject_cast<QLineEdit*>(c) ||
+                           qobject_cast<QAbstractScrollArea*>(c) || qobject_cast<QComboBox*>(c) ||
+                           qobject_cast<QProgressBar*>(c);
+        if (!edged)
+            continue;
+        const QRect r = c->geometry();
+        for (const auto& [edge, outside] :
+             {std::pair{QPoint(r.left(), r.center().y()), QPoint(r.left() - 1, r.center().y())},
+              std::pair{QPoint(r.right(), r.center().y()), QPoint(r.right() + 1, r.center().y())}}) {
+            if (!w->rect().contains(outside))
+                continue;
+            // Device pixels: the edge's outermost one, and the ground's nearest one.
+            const QPoint e(int(edge.x() * dpr + (edge.x() == r.right() ? dpr - 1 : 0)), int(edge.y() * dpr));
+            const QPoint o(int(outside.x() * dpr + (outside.x() < r.left() ? dpr - 1 : 0)),
+                           int(outside.y() * dpr));
+            ++measured;
+            const double ratio = contrastRatio(picture.pixel(e), picture.pixel(o));
+            if (ratio < 3.0)
+                faint << QStringLiteral("%1: %2:1").arg(describe(c)).arg(ratio, 0, 'f', 2);
+        }
+    }
+    QVERIFY(measured >= 4);
+    QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestLook)

@@ -3,6 +3,8 @@
 // painted during long work without any input being handled meanwhile.
 #include "copytool/CopyWindow.h"
 #include "platform/BusyPointer.h"
+#include "platform/FocusMark.h"
+#include "platform/QtDialogs.h"
 #include "platform/FolderList.h"
 #include "platform/KeepAlive.h"
 #include "platform/ProgressBar.h"
@@ -16,6 +18,10 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QIcon>
+#include <QInputDialog>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -81,6 +87,12 @@ private Q_SLOTS:
     void paintsDuringLongWork_data();
     void paintsDuringLongWork();
     void noCommandRunsInsideLongWork();
+    void secondaryWindowsOpenOverTheMainWindow_data();
+    void secondaryWindowsOpenOverTheMainWindow();
+    void smallestSizeShowsEveryCaption_data();
+    void smallestSizeShowsEveryCaption();
+    void fontsGrowWithTheWindow();
+    void passwordBoxWideEnoughForItsTitle();
 };
 
 void TestWindow::placeOnScreens_data()
@@ -268,6 +280,175 @@ void TestWindow::noCommandRunsInsideLongWork()
     QCOMPARE(clicksInsideWork, 0);
     QCoreApplication::processEvents();
     QCOMPARE(clicks, 1);
+}
+
+namespace {
+
+QWidget* openFrom(MainWindowFixture& f, const char* opener, const char* name)
+{
+    QTest::mouseClick(named<QPushButton>(&f.window(), opener), Qt::LeftButton);
+    auto* w = f.window().findChild<QWidget*>(QLatin1String(name));
+    if (!w || !w->isVisible())
+        qFatal("%s did not open", name);
+    return w;
+}
+
+// Controls that take the focus and whose focus mark stands outside the skin's frame,
+// and captions shown whole: what a window shows at its present size.
+QStringList clippedOrCut(QWidget* window)
+{
+    QStringList wrong;
+    const int inset = kSkinFrame + kFocusMarkWidth;
+    const QRect room = window->rect().adjusted(inset, inset, -inset, -inset);
+    for (QWidget* c : window->findChildren<QWidget*>()) {
+        if (c->parentWidget() != window || c->isHidden())
+            continue;
+        if ((c->focusPolicy() & Qt::TabFocus) && !room.contains(c->geometry()))
+            wrong << QStringLiteral("%1 under the frame").arg(c->objectName());
+        auto* b = qobject_cast<QAbstractButton*>(c);
+        auto* l = qobject_cast<QLabel*>(c);
+        if ((b || l) && !(l && l->wordWrap())) {
+            const QString text = b ? b->text().remove(u'&') : l->text();
+            // The caption's own width plus the button's frame, or the check mark beside it.
+            const int needed =
+                QFontMetrics(c->font()).horizontalAdvance(text) + (qobject_cast<QPushButton*>(c) ? 8
+                                                                   : b                           ? 18
+                                                                                                 : 0);
+            if (needed > c->width())
+                wrong << QStringLiteral("\"%1\" cut (%2 of %3)").arg(text).arg(c->width()).arg(needed);
+        }
+    }
+    return wrong;
+}
+
+} // namespace
+
+void TestWindow::secondaryWindowsOpenOverTheMainWindow_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("leaver");
+    QTest::newRow("copy") << "BCHCButton6"
+                          << "Form3"
+                          << "BCHCButton5";
+    QTest::newRow("data location") << "BCHCButton5"
+                                   << "Form4"
+                                   << "BCHCButton1";
+    QTest::newRow("instructions") << "BCHCButton11"
+                                  << "Form2"
+                                  << "BCHCButton1";
+}
+
+// A window opened from the main window stands centred over it, wherever the main window
+// is; leaving it brings the main window back exactly where it stood.
+void TestWindow::secondaryWindowsOpenOverTheMainWindow()
+{
+    QFETCH(QString, opener);
+    QFETCH(QString, window);
+    QFETCH(QString, leaver);
+    MainWindowFixture f;
+    f.writeLocation(f.dataPath());
+    f.start();
+    f.dialogs.clear();
+    QWidget* form = &f.window();
+    const QRect screen = form->screen()->availableGeometry();
+    // Two places where the whole main window is on the screen (offscreen: 800 x 600).
+    for (const QPoint& at : {screen.topLeft(), screen.topLeft() + QPoint(10, 40)}) {
+        QVERIFY(screen.contains(QRect(at, form->frameGeometry().size())));
+        form->move(at);
+        const QRect place = form->geometry();
+        QWidget* w = openFrom(f, opener.toLatin1().constData(), window.toLatin1().constData());
+        const QPoint off = w->geometry().center() - form->geometry().center();
+        QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1,
+                 qPrintable(QStringLiteral("%1,%2 off the centre").arg(off.x()).arg(off.y())));
+        QTest::mouseClick(named<QPushButton>(w, leaver.toLatin1().constData()), Qt::LeftButton);
+        QVERIFY(!w->isVisible());
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->geometry(), place);
+    }
+    QVERIFY(f.dialogs.log().isEmpty());
+}
+
+void TestWindow::smallestSizeShowsEveryCaption_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("main") << QString() << "Form1";
+    QTest::newRow("copy") << "BCHCButton6"
+                          << "Form3";
+    QTest::newRow("data location") << "BCHCButton5"
+                                   << "Form4";
+    QTest::newRow("instructions") << "BCHCButton11"
+                                  << "Form2";
+}
+
+// No window can be made so small that a caption is cut (500 x 350 was asked for and cut
+// "Ar" and "Encrypt then exi"); at that smallest size, and larger, every control that
+// takes the focus stands clear of the skin's frame with its focus mark.
+void TestWindow::smallestSizeShowsEveryCaption()
+{
+    QFETCH(QString, opener);
+    QFETCH(QString, window);
+    MainWindowFixture f;
+    f.writeLocation(f.dataPath());
+    f.start();
+    f.dialogs.clear();
+    QWidget* w = opener.isEmpty() ? &f.window()
+                                  : openFrom(f, opener.toLatin1().constData(), window.toLatin1().constData());
+    w->resize(100, 100);
+    QCOMPARE(w->size(), w->minimumSize());
+    QVERIFY(w->minimumSize().width() >= 462 && w->minimumSize().height() >= 307);
+    QStringList wrong = clippedOrCut(w);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    w->resize(w->minimumSize() * 3 / 2);
+    wrong = clippedOrCut(w);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+}
+
+// Made larger, the window's text grows with its controls, the banner's too.
+void TestWindow::fontsGrowWithTheWindow()
+{
+    MainWindowFixture f;
+    f.start();
+    QWidget* form = &f.window();
+    auto* save = named<QPushButton>(form, "BCHCButton10");
+    auto* banner = named<QLabel>(form, "BCHCLabel2");
+    auto* firstTerm = named(form, "Text3");
+    const double saveSize = save->font().pointSizeF(), bannerSize = banner->font().pointSizeF(),
+                 termSize = firstTerm->font().pointSizeF();
+    const QSize design = form->size();
+    form->resize(design * 2);
+    QCOMPARE(save->font().pointSizeF(), saveSize * 2);
+    QCOMPARE(banner->font().pointSizeF(), bannerSize * 2);
+    QCOMPARE(firstTerm->font().pointSizeF(), termSize * 2);
+    // Stretched one way only, the text grows by the smaller stretch, so it still fits.
+    form->resize(design.width() * 2, design.height());
+    QCOMPARE(save->font().pointSizeF(), saveSize);
+    form->resize(design);
+    QCOMPARE(save->font().pointSizeF(), saveSize);
+    QCOMPARE(banner->font().pointSizeF(), bannerSize);
+}
+
+// The password box is wide enough for its whole title beside the frame's buttons.
+void TestWindow::passwordBoxWideEnoughForItsTitle()
+{
+    const QString title = QStringLiteral("We need your password to decrypt the records");
+    int width = 0;
+    std::function<void()> look = [&] {
+        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            QTimer::singleShot(5, look);
+            return;
+        }
+        width = box->width();
+        box->reject();
+    };
+    QTimer::singleShot(0, look);
+    QtDialogs dialogs;
+    dialogs.input(nullptr, QStringLiteral("Password:"), title, Dialogs::Echo::Masked);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    QVERIFY2(width >= QFontMetrics(bold).horizontalAdvance(title) + 100, qPrintable(QString::number(width)));
 }
 
 QTEST_MAIN(TestWindow)

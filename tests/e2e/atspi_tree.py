@@ -82,7 +82,10 @@ class Node:
             yield from child.descendants()
 
     def find_all(self, role=None, name=None):
-        return [n for n in self.descendants() if (role is None or n.role == role) and (name is None or n.name == name)]
+        def named(n):
+            return name is None or (name(n.name) if callable(name) else n.name == name)
+
+        return [n for n in self.descendants() if (role is None or n.role == role) and named(n)]
 
     def find(self, role, name):
         """The one control of this role and name; fails when there is none or several."""

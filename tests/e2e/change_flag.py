@@ -1,7 +1,7 @@
 """View a record by clicking its topic, flag it and save it again: the record keeps its
 number, its file is renamed from .ACC to .ACP with the same content."""
 
-from quenlark_e2e import files_in, read_bytes, record_bytes, run, topic, write_record
+from quenlark_e2e import files_in, read_bytes, record_bytes, run, topic, topic_list, write_record
 
 
 def change_flag(desktop):
@@ -11,7 +11,7 @@ def change_flag(desktop):
     desktop.store_location(folder)
     program, window = desktop.start_past_welcome()
 
-    topics = window.find("list", "Click on a topic below to view it:")
+    topics = topic_list(window)
     topics.item(topic('Car "red"', "09132301855.ACC")).click()
     window.find("text", "Record Number:").wait_text("09132301855.ACC")
     assert window.find("text", "Enter text below: subject").text == 'Car "red"'

@@ -5,7 +5,7 @@ next start, from anywhere, works in that folder."""
 
 import os
 
-from quenlark_e2e import MAIN_TITLE, data_folder_path, read_bytes, run, topic, until, write_record
+from quenlark_e2e import MAIN_TITLE, data_folder_path, read_bytes, run, topic, topic_list, until, write_record
 
 LOCATION_TITLE = "Choose a location to save/read data from:"
 
@@ -37,7 +37,7 @@ def data_location(desktop):
     program, window = desktop.start_past_welcome(working_folder=desktop.folder("elsewhere"))
     assert program.no_dialog(), "a folder is set: no reminder"
     assert window.find("text", "Data folder").text == data_folder_path(notes)
-    window.find("list", "Click on a topic below to view it:").wait_items([topic("Shopping", "01010101001.ACC")])
+    topic_list(window).wait_items([topic("Shopping", "01010101001.ACC")])
 
 
 run(data_location)

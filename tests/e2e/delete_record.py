@@ -2,7 +2,7 @@
 every remaining record, also after a search had narrowed it; with nothing shown, Delete
 Topic says there is nothing to delete."""
 
-from quenlark_e2e import files_in, run, topic, write_record
+from quenlark_e2e import files_in, run, topic, topic_list, write_record
 
 
 def delete_record(desktop):
@@ -14,7 +14,7 @@ def delete_record(desktop):
     program, window = desktop.start_past_welcome()
 
     window.find("text", "Type words to search by: first term").type("drop\n")
-    topics = window.find("list", "Click on a topic below to view it:")
+    topics = topic_list(window)
     topics.wait_items([topic("Drop me", "01010101002.ACP")])
     topics.item(topic("Drop me", "01010101002.ACP")).click()
     number = window.find("text", "Record Number:")

@@ -4,7 +4,7 @@ message and lists every record again, restored byte for byte."""
 
 import os
 
-from quenlark_e2e import files_in, read_bytes, run, topic, write_record
+from quenlark_e2e import files_in, read_bytes, run, topic, topic_list, write_record
 
 
 def encrypt_and_restart(desktop):
@@ -32,7 +32,7 @@ def encrypt_and_restart(desktop):
     program = desktop.start()
     program.answer_input("Password needed.", "Open sesame", prompt="Please enter your password:", masked=True)
     window = program.main_window()
-    window.find("list", "Click on a topic below to view it:").wait_items(
+    topic_list(window).wait_items(
         [topic("Bank", "01010101001.ACC"), topic("Diary", "01010101002.ACP")])
     assert program.no_dialog(), "no welcome message after a password"
     assert files_in(folder) == sorted(originals)

@@ -3,7 +3,7 @@ the find box; each press of "Find below->" selects the next occurrence; after th
 one a press finds nothing (it beeps and the selection stays), and the next press starts
 again from the top."""
 
-from quenlark_e2e import run, topic, write_record
+from quenlark_e2e import run, topic, topic_list, write_record
 
 
 def find_below(desktop):
@@ -13,7 +13,7 @@ def find_below(desktop):
     program, window = desktop.start_past_welcome()
 
     window.find("text", "Type words to search by: first term").type("ABC\n")
-    topics = window.find("list", "Click on a topic below to view it:")
+    topics = topic_list(window)
     topics.wait_items([topic("Letters", "01010101001.ACC")])
     topics.item(topic("Letters", "01010101001.ACC")).click()
 

@@ -2,7 +2,7 @@
 list, and the reminder to choose a data folder; the data folder line shows the folder the
 program started in, where records go until one is chosen."""
 
-from quenlark_e2e import LOCATION_REMINDER, WELCOME, data_folder_path, run
+from quenlark_e2e import LOCATION_REMINDER, WELCOME, data_folder_path, run, topic_list
 
 
 def first_start(desktop):
@@ -11,7 +11,7 @@ def first_start(desktop):
     program.expect_message("Welcome!", WELCOME)
     program.expect_message("Attention!", LOCATION_REMINDER)
     window = program.main_window()
-    assert window.find("list", "Click on a topic below to view it:").items() == []
+    assert topic_list(window).items() == []
     assert window.find("text", "Data folder").text == data_folder_path(empty)
     assert program.no_dialog()
 

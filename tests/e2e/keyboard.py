@@ -10,7 +10,7 @@ import re
 import subprocess
 
 from atspi_tree import xdotool
-from quenlark_e2e import MAIN_TITLE, files_in, read_bytes, run, topic, until, write_record
+from quenlark_e2e import MAIN_TITLE, files_in, read_bytes, run, topic, topic_list, until, write_record
 
 INSTRUCTIONS = "Quenlark Information Manager 5.0 Instructions"
 LOCATION = "Choose a location to save/read data from:"
@@ -63,7 +63,7 @@ def keyboard(desktop):
     assert has_icon(program.process.pid, MAIN_TITLE), "the main window carries no icon"
 
     # The question box: Escape first, then Enter.
-    topics = window.find("list", "Click on a topic below to view it:")
+    topics = topic_list(window)
     topics.item(topic("Garden", name)).click()
     body = window.find("text", "Enter text below: body")
     body.wait_text("roses, more roses")

@@ -10,6 +10,7 @@ A scenario is a function taking a Desktop; run(scenario) runs it as a test progr
 exit 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
 
+import re
 import os
 import shutil
 import signal
@@ -53,8 +54,25 @@ def read_bytes(*path):
 
 
 def topic(subject, name):
-    """An entry of the topic list as the user sees it."""
-    return subject + " " * 101 + "- Record : " + name
+    """An entry of the topic list as a screen reader reads it: the subject and the record
+    number, without the hundred blanks the list shows between them."""
+    return (subject.strip() or "no subject") + ", record " + name
+
+
+TOPICS_TITLE = "Click on a topic below to view it:"
+
+
+def topic_list(window):
+    """The topic list, named by its label and the number of topics it holds."""
+    found = window.find("list", lambda name: name.startswith(TOPICS_TITLE + " "))
+    return found
+
+
+def topic_count(window):
+    """The number of topics the list's name announces ("... 3 topics")."""
+    match = re.search(r" (\d+) topics?$", topic_list(window).name)
+    assert match, "the topic list is named %r" % topic_list(window).name
+    return int(match.group(1))
 
 
 class Program:
@@ -98,7 +116,8 @@ class Program:
         text it announces, and answers it."""
         box = self.dialog(title, "alert")
         assert box.message() == text, "%r shows %r, expected %r" % (title, box.message(), text)
-        assert box.description == text, "%r announces %r" % (title, box.description)
+        # Said once: read from its label, not told again as the box's description.
+        assert text not in box.description, "%r announces its text twice" % title
         box.answer(answer)
         until(box.gone, "the box %r to close" % title)
 
@@ -112,7 +131,7 @@ class Program:
         box = self.dialog(title, "dialog")
         if prompt is not None:
             assert prompt in [n.name for n in box.find_all("label")], "%r does not show %r" % (title, prompt)
-            assert box.description == prompt, "%r announces %r" % (title, box.description)
+            assert prompt not in box.description, "%r announces its prompt twice" % title
         fields = [n for n in box.descendants() if n.role in ("text", "password text")]
         assert len(fields) == 1, "%r has %d text fields" % (title, len(fields))
         assert fields[0].role == ("password text" if masked else "text"), "%r: a %s" % (title, fields[0].role)

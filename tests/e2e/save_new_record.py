@@ -3,7 +3,7 @@ CR LF, double quotes stored as "~", and is named by its new record number."""
 
 import re
 
-from quenlark_e2e import files_in, read_bytes, run, topic
+from quenlark_e2e import files_in, read_bytes, run, topic, topic_list
 
 
 def save_new_record(desktop):
@@ -18,7 +18,7 @@ def save_new_record(desktop):
     name = window.find("text", "Record Number:").wait_text(lambda t: re.fullmatch(r"\d{11}\.ACC", t))
     assert files_in(folder) == [name]
     assert read_bytes(folder, name) == b'"Car ~red~"\r\n"Blue\r\nFast and ~new~"\r\n'
-    window.find("list", "Click on a topic below to view it:").wait_items([topic('Car "red"', name)])
+    topic_list(window).wait_items([topic('Car "red"', name)])
     assert window.find("text", "Enter text below: subject").text == 'Car "red"', "the box keeps what was typed"
     assert program.no_dialog()
 

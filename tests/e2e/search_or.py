@@ -1,7 +1,7 @@
 """"Search!" with two terms: And lists the records holding both, Or those holding
 either; "Show all" lists every record again."""
 
-from quenlark_e2e import run, topic, write_record
+from quenlark_e2e import run, topic, topic_list, write_record
 
 
 def search_or(desktop):
@@ -12,7 +12,7 @@ def search_or(desktop):
     write_record(folder, "01010101004.ACC", "Bread", "flour")
     desktop.store_location(folder)
     program, window = desktop.start_past_welcome()
-    topics = window.find("list", "Click on a topic below to view it:")
+    topics = topic_list(window)
     everything = [topic("Bread", "01010101004.ACC"), topic("Cherry", "01010101002.ACC"),
                   topic("Jam", "01010101003.ACC"), topic("Pie", "01010101001.ACC")]
     topics.wait_items(everything)

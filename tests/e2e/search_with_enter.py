@@ -2,7 +2,7 @@
 after the start is found too, the box keeps the term without the line break, and the
 list shows the matches in order of subject."""
 
-from quenlark_e2e import run, topic, write_record
+from quenlark_e2e import run, topic, topic_list, write_record
 
 
 def search_with_enter(desktop):
@@ -17,7 +17,7 @@ def search_with_enter(desktop):
     first = window.find("text", "Type words to search by: first term")
     first.type("apple\n")
 
-    topics = window.find("list", "Click on a topic below to view it:")
+    topics = topic_list(window)
     topics.wait_items([topic("apple tree", "01010101003.ACP"), topic("Cider", "01010101004.ACC"),
                        topic("Pie", "01010101001.ACC")])
     assert first.text == "apple"

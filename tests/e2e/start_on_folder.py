@@ -1,7 +1,7 @@
 """Start on a folder of records named in the location file: every record is listed, in
 order of subject whatever the letter case, as subject, blanks and its record number."""
 
-from quenlark_e2e import data_folder_path, run, topic, write_record
+from quenlark_e2e import data_folder_path, run, topic, topic_list, write_record
 
 
 def start_on_folder(desktop):
@@ -14,7 +14,7 @@ def start_on_folder(desktop):
 
     program, window = desktop.start_past_welcome()
     assert program.no_dialog(), "a folder is set: no reminder"
-    assert window.find("list", "Click on a topic below to view it:").items() == [
+    assert topic_list(window).items() == [
         topic("Apples", "09132301856.ACP"),
         topic("banana", "01010101001.ACC"),
         topic("pears", "09132301855.ACC"),

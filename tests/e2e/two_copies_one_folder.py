@@ -4,7 +4,7 @@ its "Search!" without a restart."""
 
 import re
 
-from quenlark_e2e import run, topic, write_record
+from quenlark_e2e import run, topic, topic_list, write_record
 
 
 def two_copies_one_folder(desktop):
@@ -15,7 +15,7 @@ def two_copies_one_folder(desktop):
     before = [topic("Bread", "01010101002.ACC"), topic("Pie", "01010101001.ACC")]
 
     first, first_window = desktop.start_past_welcome()
-    first_topics = first_window.find("list", "Click on a topic below to view it:")
+    first_topics = topic_list(first_window)
     first_topics.wait_items(before)
     # Typed while the first window is the only one on the screen; the second one will
     # cover it, so the first is afterwards driven by its accessible actions alone.
@@ -24,7 +24,7 @@ def two_copies_one_folder(desktop):
     first_topics.wait_items([topic("Pie", "01010101001.ACC")])
 
     second, second_window = desktop.start_past_welcome()
-    second_window.find("list", "Click on a topic below to view it:").wait_items(before)
+    topic_list(second_window).wait_items(before)
     second_window.find("text", "Enter text below: subject").type("Crumble")
     second_window.find("text", "Enter text below: body").type("apple and oats")
     second_window.find("push button", "Save Record").press()

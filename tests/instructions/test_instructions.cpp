@@ -138,7 +138,9 @@ private Q_SLOTS:
         QWidget* form2 = f.open();
         QVERIFY(form2 && form2->isWindow() && form2->isVisible());
         QCOMPARE(form2->windowTitle(), QStringLiteral("Quenlark Information Manager 5.0 Instructions"));
-        QCOMPARE(form2->size(), QSize(534, 404));
+        // The designed 534 x 404, grown so that the text box, which the design puts against
+        // the top left corner, stands clear of the skin's frame on every side.
+        QCOMPARE(form2->size(), QSize(545, 417));
         QVERIFY(f.ui().mainWindow->isVisible()); // the main window stays usable beside it
         QScrollBar* scroll = InstructionsFixture::text(form2)->verticalScrollBar();
         QVERIFY(scroll->maximum() > 0);
@@ -217,7 +219,7 @@ private Q_SLOTS:
         QWidget* form2 = f.open();
         MultiLineBox* box = InstructionsFixture::text(form2);
         QPushButton* exit = InstructionsFixture::exitButton(form2);
-        QCOMPARE(exit->text(), QStringLiteral("Exit Instructions"));
+        QCOMPARE(exit->text(), QStringLiteral("E&xit Instructions"));
         QCOMPARE(exit->accessibleName(), QStringLiteral("Exit Instructions"));
         QVERIFY(!exit->accessibleDescription().isEmpty());
         QCOMPARE(box->accessibleName(), QStringLiteral("Instructions"));

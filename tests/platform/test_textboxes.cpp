@@ -136,9 +136,15 @@ void TestTextBoxes::lineBoxLimitAndSelectionWithoutFocus()
     QApplication::processEvents();
     QCOMPARE(line->selStart(), 1);
     QCOMPARE(line->selLength(), 2);
-    // Shown with the same colours as with the focus.
-    QCOMPARE(line->palette().brush(QPalette::Inactive, QPalette::Highlight),
-             line->palette().brush(QPalette::Active, QPalette::Highlight));
+    // Still in sight, but in a paler shade than in the box with the focus, so that only
+    // that box looks focused; its text stays readable on it.
+    const QPalette p = line->palette();
+    const QColor unfocused = p.color(QPalette::Inactive, QPalette::Highlight);
+    QVERIFY(unfocused != p.color(QPalette::Active, QPalette::Highlight));
+    QVERIFY(unfocused != p.color(QPalette::Inactive, QPalette::Base));
+    QVERIFY(qGray(unfocused.rgb()) > qGray(p.color(QPalette::Active, QPalette::Highlight).rgb()));
+    QCOMPARE(p.color(QPalette::Inactive, QPalette::HighlightedText),
+             p.color(QPalette::Active, QPalette::Text));
 }
 
 void TestTextBoxes::topicListSortsWithoutRegardToCase()
