@@ -4,7 +4,7 @@ window, which does not ask to stay on top, and each is the active window, so the
 sees what is typed into. Screenshots of the screen at each box are kept in
 $QUENLARK_SCREENSHOT_DIR."""
 
-from quenlark_e2e import files_in, run, topic, write_record
+from quenlark_e2e import files_in, run, topic, topic_list, write_record
 from atspi_tree import until
 from x_windows import active_title, screenshot, stacking_titles, start_window_manager, states
 
@@ -55,7 +55,7 @@ def startup_boxes(desktop):
     on_top("Password needed.", "startup-password-again")
     program.answer_input("Password needed.", "Open sesame", masked=True)
     window = program.main_window()
-    window.find("list", "Click on a topic below to view it:").wait_items(
+    topic_list(window).wait_items(
         [topic("Bank", "01010101001.ACC"), topic("Diary", "01010101002.ACP")])
     assert program.no_dialog()
     assert files_in(folder) == ["01010101001.ACC", "01010101002.ACP"]
