@@ -62,8 +62,8 @@ Dialogs::SaveChoice QtDialogs::askToSave(QWidget* owner, const QString& text, co
     // Enter keeps the work; Escape or closing the box gives up closing, never drops it.
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
-    box.setAccessibleName(title);
-    box.setAccessibleDescription(text);
+    wearLightLook(&box);
+    box.setAccessibleName(title); // the text is read from the box's label, once
     switch (box.exec()) {
     case QMessageBox::Save:
         return SaveChoice::Save;
