@@ -70,7 +70,7 @@ bool distinctFiles(const DataFolder& folder, const QString& a, const QString& b)
 // A change of flag must not write over another record that already has the new name.
 void refuseTakenName(const DataFolder& folder, const QString& oldName, const QString& newName)
 {
-    const QString path = folder.filePath(newName);
+    const QString path = recordFilePath(folder, newName);
     // A link holds the name too, even one that leads nowhere.
     const QFileInfo taken(path);
     if ((taken.exists() || taken.isSymLink()) && distinctFiles(folder, oldName, newName))
@@ -83,7 +83,7 @@ void refuseTakenName(const DataFolder& folder, const QString& oldName, const QSt
 std::optional<RunError> removeOldName(const DataFolder& folder, const QString& oldName,
                                       const QString& newName)
 {
-    const QString path = folder.filePath(oldName);
+    const QString path = recordFilePath(folder, oldName);
     if (!QFileInfo::exists(path) || !distinctFiles(folder, oldName, newName))
         return std::nullopt;
     try {
@@ -119,8 +119,9 @@ void SaveRecord(MainContext& m)
             refuseTakenName(folder, number, name);
         // The new file is complete on disk before the old name goes, so a failed write
         // leaves the record under its old name.
-        writeRecordFile(folder.filePath(name), subject, body);
-        rememberShownRecord(m, folder.filePath(name), recordFileBytes(subject, body));
+        const QString path = recordFilePath(folder, name);
+        writeRecordFile(path, subject, body);
+        rememberShownRecord(m, path, recordFileBytes(subject, body));
         showRecordNumber(m.ui.recordNumberBox, name);
         const std::optional<RunError> oldNameLeft =
             flagChanged ? removeOldName(folder, number, name) : std::nullopt;

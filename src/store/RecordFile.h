@@ -50,9 +50,21 @@ QString recordNumberAt(const QDateTime& moment, QChar flag);
 // A new record number that names no existing record file of either flag letter: when
 // the clock's second is taken, the next free second is used.
 QString NewRecordNumber(const Clock& clock, const DataFolder& folder, QChar flag);
-// The name of an existing record with another flag letter: the last character changes.
+// The name of an existing record with another flag letter: the last character changes
+// ("09132301855.ACC" flagged is "09132301855.ACP"). A name that already says the flag
+// stays as it is; where a new last letter would make it no record name, or the name does
+// not end in a flag letter, the letter is added to the end.
 QString renamedForFlag(const QString& recordNumber, QChar flag);
 // Only an upper-case "P" as the last character means flagged.
 bool isFlaggedName(const QString& fileName);
+
+// Whether 'name' can name a record file of the data folder: a bare name (no folder part,
+// no NUL, not "." or ".."), not hidden, matching the record pattern. Names taken from the
+// topic list or the record number box are checked with it before a file is opened,
+// written or deleted, so that no entry, however it was made, reaches outside the folder.
+bool isBareRecordName(const QString& name);
+// The path of the record file 'name' in 'folder'. Throws RunError 52 (bad file name) for
+// a name that isBareRecordName refuses.
+QString recordFilePath(const DataFolder& folder, const QString& name);
 
 } // namespace quenlark

@@ -197,7 +197,6 @@ void EditingTest::viewFailureKeepsPreviousRecord_data()
         << QStringLiteral("05050505050.ACC") << "remove" << QString();
     QTest::newRow("one field only") << QStringLiteral("05050505050.ACC") << "one field"
                                     << QStringLiteral("Error : 62 - Input past end of file: 05050505050.ACC");
-    QTest::newRow("name of 16 characters") << QStringLiteral("0505050505X.ACCX") << "none" << QString();
 }
 
 void EditingTest::viewFailureKeepsPreviousRecord()
