@@ -118,10 +118,11 @@ void FolderFollower::follow()
     const QString selected = list->selectedTopic();
     const int scroll = list->verticalScrollBar()->value();
     std::optional<RunError> failure;
+    std::vector<SkippedFile> skipped;
     {
         const QSignalBlocker quiet(list);
         try {
-            ReloadRecords(m_context);
+            followFolderChanges(m_context, skipped);
         } catch (const RunError& error) {
             failure = error;
         }
@@ -135,8 +136,8 @@ void FolderFollower::follow()
     m_following = false;
 
     if (!failure) {
-        m_failedTries = 0;
         m_lastErrorShown.clear();
+        reportSkipped(skipped);
         return;
     }
     // Most often a file still being written by the other program: try again shortly,
@@ -151,6 +152,49 @@ void FolderFollower::follow()
         return;
     m_lastErrorShown = text;
     showErrorMessage(m_context.app.dialogs, ui.mainWindow, *failure);
+}
+
+namespace {
+
+// Whether two stamps of one file name say the file is the same: its identity, size and
+// times (whether the stamp had settled yet does not matter here).
+bool sameFile(const FileStamp& a, const FileStamp& b)
+{
+    return a.size == b.size && a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs &&
+           a.inode == b.inode && a.device == b.device;
+}
+
+} // namespace
+
+void FolderFollower::reportSkipped(const std::vector<SkippedFile>& skipped)
+{
+    // Each file is told of once, and again only once it has changed.
+    std::vector<const SkippedFile*> fresh;
+    for (const SkippedFile& file : skipped) {
+        const auto told = m_skippedTold.constFind(file.name);
+        if (told == m_skippedTold.cend() || !sameFile(*told, file.stamp))
+            fresh.push_back(&file);
+    }
+    // Most often a file still being written by the other program: look again shortly,
+    // and tell the user only when it stays unreadable.
+    if (!fresh.empty() && ++m_failedTries < 3) {
+        m_retry.start(1000);
+        return;
+    }
+    m_failedTries = 0;
+    // Files that read again (or went) are forgotten, so that a later damage is told.
+    QHash<QString, FileStamp> told;
+    for (const SkippedFile& file : skipped)
+        told.insert(file.name, file.stamp);
+    m_skippedTold = std::move(told);
+    if (fresh.empty())
+        return;
+    QString text = fresh.front()->description;
+    if (fresh.size() > 1)
+        text += QStringLiteral(", nor were ") + QString::number(fresh.size() - 1) +
+                QStringLiteral(" more such files");
+    text += QStringLiteral("; the other records stay listed");
+    showErrorMessage(m_context.app.dialogs, m_context.ui.mainWindow, RunError(fresh.front()->number, text));
 }
 
 void FolderFollower::rememberShown(const QString& path, const QByteArray& bytes)

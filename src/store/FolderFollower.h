@@ -1,9 +1,11 @@
 #pragma once
 
 #include "store/FolderWatcher.h"
+#include "store/RecordLoader.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QTimer>
 #include <optional>
@@ -49,6 +51,10 @@ public:
     // Stops (or resumes) watching, as where the file system reports no changes.
     void setWatching(bool on);
 
+    // Whether another reading is due shortly (a file still unreadable is looked at again
+    // before the user is told, or a message box was open).
+    bool readingAgainSoon() const { return m_retry.isActive(); }
+
     // How many times the folder was read again for changes made elsewhere.
     int followCount() const { return m_followCount; }
 
@@ -57,6 +63,8 @@ protected:
 
 private:
     bool readsOnActivation() const;
+    // Tells the user of the files a reading left out, each once until it changes.
+    void reportSkipped(const std::vector<SkippedFile>& skipped);
 
     MainContext& m_context;
     FolderWatcher m_watcher;
@@ -71,6 +79,7 @@ private:
     QTimer m_retry;
     int m_failedTries = 0;
     QString m_lastErrorShown;
+    QHash<QString, FileStamp> m_skippedTold;
     int m_followCount = 0;
 };
 
