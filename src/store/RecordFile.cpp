@@ -8,6 +8,7 @@
 #include "platform/RunError.h"
 #include "platform/Text8Bit.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace quenlark {
@@ -50,7 +51,14 @@ StoredRecord readRecordFile(const QString& path)
 
 void writeRecordFile(const QString& path, const QString& subject, const QString& body)
 {
-    writeWholeFile(path, recordFileBytes(subject, body));
+    const QByteArray bytes = recordFileBytes(subject, body);
+    if (bytes.size() > kLargestRecordFile)
+        throw RunError(RunError::PathFileAccessError,
+                       QStringLiteral("Path/File access error: ") + QDir::toNativeSeparators(path) +
+                           QStringLiteral(" would be too large (") + QString::number(bytes.size()) +
+                           QStringLiteral(" bytes; at most ") + QString::number(kLargestRecordFile) +
+                           QStringLiteral(" are read); it was not written"));
+    writeWholeFile(path, bytes);
 }
 
 QChar flagLetter(bool flagged)
