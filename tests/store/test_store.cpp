@@ -40,6 +40,7 @@ private Q_SLOTS:
     void anyTypedTextRoundTrips();
     void recordWithOneFieldFails();
     void recordNumbers();
+    void longestRecordIsReadBackAndLongerNeverWritten();
     void flagRenameKeepsRecordNames_data();
     void flagRenameKeepsRecordNames();
     void newRecordNumberSkipsTakenNames();
@@ -132,6 +133,32 @@ void TestStore::recordNumbers()
     QVERIFY(isFlaggedName(QStringLiteral("09132301855.ACP")));
     QVERIFY(!isFlaggedName(QStringLiteral("09132301855.ACp")));
     QVERIFY(!isFlaggedName(QStringLiteral("09132301855.ACC")));
+}
+
+void TestStore::longestRecordIsReadBackAndLongerNeverWritten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/09132301855.ACC");
+    // The boxes full of characters of three UTF-8 bytes: the longest file the program
+    // writes, and it reads back.
+    const QString subject(int(kLongestSubject), QChar(0x4E2D));
+    const QString body(int(kLongestBody), QChar(0x4E2D));
+    writeRecordFile(path, subject, body);
+    QCOMPARE(QFileInfo(path).size(), kLargestRecordFile);
+    const StoredRecord back = readRecordFile(path);
+    QCOMPARE(back.subject, subject);
+    QCOMPARE(back.body, body);
+
+    // One character more is refused, and the file on disk stays as it was.
+    try {
+        writeRecordFile(path, subject, body + QChar(0x4E2D));
+        QFAIL("a record longer than any the program reads was written");
+    } catch (const RunError& e) {
+        QCOMPARE(e.number(), int(RunError::PathFileAccessError));
+        QVERIFY2(e.description().contains(QStringLiteral("09132301855.ACC")), qPrintable(e.description()));
+    }
+    QCOMPARE(QFileInfo(path).size(), kLargestRecordFile);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 void TestStore::flagRenameKeepsRecordNames_data()
