@@ -2,8 +2,10 @@
 
 #include "app/MainContext.h"
 #include "platform/DataFolder.h"
+#include "platform/Dialogs.h"
 #include "platform/ErrorMessage.h"
 #include "platform/TopicListBox.h"
+#include "protect/FolderProtection.h"
 #include "store/StoreCommands.h"
 
 #include <QApplication>
@@ -117,6 +119,9 @@ void FolderFollower::follow()
     const TopicLines result = showsAll ? TopicLines() : list->topicLines();
     const QString selected = list->selectedTopic();
     const int scroll = list->verticalScrollBar()->value();
+    QSet<QString> listedBefore;
+    for (int row = 0; row < m_context.app.table.count(); ++row)
+        listedBefore.insert(m_context.app.table.fileName(row));
     std::optional<RunError> failure;
     std::vector<SkippedFile> skipped;
     {
@@ -137,6 +142,7 @@ void FolderFollower::follow()
 
     if (!failure) {
         m_lastErrorShown.clear();
+        reportLockedElsewhere(listedBefore);
         reportSkipped(skipped);
         return;
     }
@@ -165,6 +171,56 @@ bool sameFile(const FileStamp& a, const FileStamp& b)
 }
 
 } // namespace
+
+QString lockedElsewhereText(int count)
+{
+    return QStringLiteral(
+               "%1 of the listed records were locked (encrypted) by another computer or another "
+               "copy of this program that shares this data folder, so they are no longer listed here. "
+               "Nothing was lost: they will come back to this list when that computer restores them "
+               "with its password.")
+        .arg(count);
+}
+
+void FolderFollower::reportLockedElsewhere(const QSet<QString>& listedBefore)
+{
+    const QString folder = m_context.app.dataFolder.path();
+    // Records told of before that are back (or whose encrypted file went) are forgotten,
+    // so that a later locking is told again.
+    for (auto it = m_lockedElsewhere.begin(); it != m_lockedElsewhere.end();) {
+        if (QFileInfo::exists(folder + encryptedName(*it)))
+            ++it;
+        else
+            it = m_lockedElsewhere.erase(it);
+    }
+    QSet<QString> listedNow;
+    for (int row = 0; row < m_context.app.table.count(); ++row)
+        listedNow.insert(m_context.app.table.fileName(row));
+    // A record gone in the reading before this one counts too: a sync tool may remove
+    // the plain file before the encrypted one arrives.
+    QSet<QString> vanished = m_recentlyVanished;
+    for (const QString& name : listedBefore) {
+        if (!listedNow.contains(name))
+            vanished.insert(name);
+    }
+    m_recentlyVanished.clear();
+    int locked = 0;
+    for (const QString& name : std::as_const(vanished)) {
+        if (listedNow.contains(name) || m_lockedElsewhere.contains(name))
+            continue;
+        if (!QFileInfo::exists(folder + encryptedName(name))) {
+            m_recentlyVanished.insert(name);
+            continue;
+        }
+        ++locked;
+        m_lockedElsewhere.insert(name);
+    }
+    // Once for each locking: the records of one run often arrive in several readings.
+    if (locked == 0 || m_lockedElsewhere.size() > locked)
+        return;
+    m_context.app.dialogs.message(m_context.ui.mainWindow, lockedElsewhereText(locked),
+                                  QStringLiteral("Attention!"));
+}
 
 void FolderFollower::reportSkipped(const std::vector<SkippedFile>& skipped)
 {

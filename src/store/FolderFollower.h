@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QTimer>
 #include <optional>
@@ -63,6 +64,8 @@ protected:
 
 private:
     bool readsOnActivation() const;
+    // Tells the user once when listed records turned into encrypted files elsewhere.
+    void reportLockedElsewhere(const QSet<QString>& listedBefore);
     // Tells the user of the files a reading left out, each once until it changes.
     void reportSkipped(const std::vector<SkippedFile>& skipped);
 
@@ -80,8 +83,13 @@ private:
     int m_failedTries = 0;
     QString m_lastErrorShown;
     QHash<QString, FileStamp> m_skippedTold;
+    QSet<QString> m_lockedElsewhere;
+    QSet<QString> m_recentlyVanished;
     int m_followCount = 0;
 };
+
+// The message told when records of the shown folder were encrypted elsewhere.
+QString lockedElsewhereText(int count);
 
 // The hooks the commands call. Each does nothing when no follower is installed.
 // Installs the follower on the main window.

@@ -5,6 +5,7 @@
 #include "editing/ChangedElsewhere.h"
 #include "platform/TextBoxes.h"
 #include "platform/TopicListBox.h"
+#include "protect/FolderProtection.h"
 #include "store/FolderFollower.h"
 #include "store/RecordFile.h"
 #include "store/TopicLine.h"
@@ -145,6 +146,7 @@ private Q_SLOTS:
     void activationRereadsWhereChangesAreNotReported();
     void folderGoneMeanwhileKeepsTheTable();
     void changesAreNamedFromTheStartOn();
+    void recordsLockedElsewhereAreToldOnce();
     void damagedArrivalHidesNoRecord_data();
     void damagedArrivalHidesNoRecord();
 };
@@ -609,6 +611,59 @@ void FollowFolderTest::damagedArrivalHidesNoRecord()
     QTRY_COMPARE_WITH_TIMEOUT(subjectInTable(f, damaged), QStringLiteral("Repaired"), 20000);
     QCOMPARE(tableNames(f), sorted(expected));
     QCOMPARE(f.dialogs.log(), QStringList());
+}
+
+// Another computer's "Encrypt then exit" arrives as its records' encrypted files taking
+// the place of the plain ones, often over several readings: the user is told once why
+// the records went, and again only for a later locking once they came back.
+void FollowFolderTest::recordsLockedElsewhereAreToldOnce()
+{
+    MainWindowFixture f;
+    startWith(f, kRecords);
+    FolderFollower& follower = followerOf(f);
+    const QString told = QStringLiteral("Attention! | ") + lockedElsewhereText(2);
+    auto settled = [&](int readings) {
+        return follower.followCount() > readings && !follower.watcher().hasPending() &&
+               !follower.readingAgainSoon();
+    };
+    // As a sync tool brings them: the encrypted file, then the plain one goes.
+    auto lock = [&](const QString& name) {
+        f.writeFile(encryptedName(name), QByteArray("QLKENC") + QByteArray(200, 'x'));
+        QVERIFY(QFile::remove(f.dataPath() + name));
+    };
+
+    // A record deleted elsewhere is no locking.
+    int readings = follower.followCount();
+    f.writeRecord(kD, QStringLiteral("Date"), QStringLiteral("sweet"));
+    QTRY_VERIFY(settled(readings));
+    readings = follower.followCount();
+    QVERIFY(QFile::remove(f.dataPath() + kD));
+    QTRY_VERIFY(settled(readings));
+    QCOMPARE(f.dialogs.log(), QStringList());
+
+    lock(kA);
+    lock(kB);
+    QTRY_COMPARE(tableNames(f), QStringList{kC});
+    QCOMPARE(f.dialogs.log(), QStringList{told});
+    // The rest arrives in a later reading: nothing more is said.
+    readings = follower.followCount();
+    lock(kC);
+    QTRY_COMPARE(tableNames(f), QStringList());
+    QTRY_VERIFY(settled(readings));
+    QCOMPARE(f.dialogs.log(), QStringList{told});
+
+    // Restored there, the records come back; a later locking is told again.
+    f.dialogs.clear();
+    for (const StoredFile& r : kRecords) {
+        f.writeRecord(r.name, r.subject, r.body);
+        QVERIFY(QFile::remove(f.dataPath() + encryptedName(r.name)));
+    }
+    QTRY_COMPARE(tableNames(f), (QStringList{kA, kB, kC}));
+    QCOMPARE(f.dialogs.log(), QStringList());
+    lock(kA);
+    lock(kC);
+    QTRY_COMPARE(tableNames(f), QStringList{kB});
+    QCOMPARE(f.dialogs.log(), QStringList{told});
 }
 
 QTEST_MAIN(FollowFolderTest)
