@@ -1,6 +1,6 @@
 # Sourced by scripts/test.sh: installs what the end-to-end tests need to start their own
 # X server and accessibility bus and to drive the program through it (when missing).
-if ! install_missing_packages python3-gi gir1.2-atspi-2.0 at-spi2-core xvfb xdotool x11-utils dbus; then
+if ! install_missing_packages python3-gi gir1.2-atspi-2.0 at-spi2-core xvfb xdotool x11-utils dbus syncthing; then
     if [ "$(id -u)" -eq 0 ]; then
         echo "$(basename "${BASH_SOURCE[0]}"): cannot install ${missing_packages[*]}" >&2
         exit 1
