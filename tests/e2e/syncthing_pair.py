@@ -105,7 +105,7 @@ class Daemon:
         data = json.dumps(body).encode() if body is not None else None
         req = urllib.request.Request("http://127.0.0.1:%d%s" % (self.gui_port, path), method=method, data=data,
                                      headers={"X-API-Key": self.api_key, "Content-Type": "application/json"})
-        with urllib.request.urlopen(req, timeout=10) as answer:
+        with urllib.request.urlopen(req, timeout=120) as answer:
             body = answer.read()
         return json.loads(body) if body else {}
 
