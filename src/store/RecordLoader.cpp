@@ -351,48 +351,16 @@ bool quietBytes(int folderFd, const QString& folderPath, const QString& name, qi
                 FileStamp& stamp)
 {
 #if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
-    Q_UNUSED(folderPath);
-    if (folderFd < 0)
-        return false;
-    const int fd = ::openat(folderFd, QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const auto closeLater = qScopeGuard([fd] { ::close(fd); });
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestRecordFile)
+    if (!readSmallFileAt(folderFd, folderPath, name, kLargestRecordFile, bytes, &st))
         return false;
     stamp = settled(stampOfStat(st), nowMs);
-    // One byte more than the size, so that a file that grew since shows as longer.
-    bytes.resize(qsizetype(st.st_size) + 1);
-    qsizetype got = 0;
-    while (true) {
-        if (got == bytes.size())
-            return false;
-        const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(got);
     return true;
 #else
-    Q_UNUSED(folderFd);
-    const QString path = folderPath + name;
-    stamp = fileStampOf(path, nowMs);
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kLargestRecordFile)
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return false;
-    bytes = file.read(kLargestRecordFile + 1);
-    return file.error() == QFileDevice::NoError && bytes.size() <= kLargestRecordFile;
+    stamp = fileStampOf(folderPath + name, nowMs);
+    return readSmallFileAt(folderFd, folderPath, name, kLargestRecordFile, bytes);
 #endif
 }
 
