@@ -14,6 +14,14 @@
 
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUENLARK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUENLARK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 using namespace quenlark;
 using namespace quenlark::test;
 
@@ -62,7 +70,7 @@ private Q_SLOTS:
 
 void StartMemoryTest::sparseFilesNeverFillTheMemory()
 {
-#ifndef Q_OS_LINUX
+#if !defined(Q_OS_LINUX)
     QSKIP("the peak memory is read from /proc/self/status, which only Linux has");
 #else
     QTemporaryDir dir;
@@ -119,6 +127,10 @@ void StartMemoryTest::sparseFilesNeverFillTheMemory()
     QCOMPARE(rows, 2000);
     QVERIFY2(out.contains(QStringLiteral("nor were 4002 more such files; the other records were loaded")),
              qPrintable(out));
+#ifdef QUENLARK_ADDRESS_SANITIZER
+    QSKIP("under AddressSanitizer freed memory stays in quarantine and every byte has a shadow: the peak "
+          "says nothing of the program's own (the rest was checked)");
+#endif
     const qint64 bound = 2 * recordBytes + 40 * 1024 * 1024;
     QVERIFY2(peak - before <= bound,
              qPrintable(QStringLiteral("the start took %1 bytes at its peak, more than %2")
