@@ -621,7 +621,13 @@ void FollowFolderTest::recordsLockedElsewhereAreToldOnce()
     MainWindowFixture f;
     startWith(f, kRecords);
     FolderFollower& follower = followerOf(f);
-    const QString told = QStringLiteral("Attention! | ") + lockedElsewhereText(2);
+    // Two records locked together; should a reading fall between the two, the first
+    // alone is counted and the second is not told again.
+    auto toldOnce = [&] {
+        const QStringList log = f.dialogs.log();
+        return log == QStringList{QStringLiteral("Attention! | ") + lockedElsewhereText(2)} ||
+               log == QStringList{QStringLiteral("Attention! | ") + lockedElsewhereText(1)};
+    };
     auto settled = [&](int readings) {
         return follower.followCount() > readings && !follower.watcher().hasPending() &&
                !follower.readingAgainSoon();
@@ -644,13 +650,13 @@ void FollowFolderTest::recordsLockedElsewhereAreToldOnce()
     lock(kA);
     lock(kB);
     QTRY_COMPARE(tableNames(f), QStringList{kC});
-    QCOMPARE(f.dialogs.log(), QStringList{told});
+    QVERIFY2(toldOnce(), qPrintable(f.dialogs.log().join(u'\n')));
     // The rest arrives in a later reading: nothing more is said.
     readings = follower.followCount();
     lock(kC);
     QTRY_COMPARE(tableNames(f), QStringList());
     QTRY_VERIFY(settled(readings));
-    QCOMPARE(f.dialogs.log(), QStringList{told});
+    QVERIFY2(toldOnce(), qPrintable(f.dialogs.log().join(u'\n')));
 
     // Restored there, the records come back; a later locking is told again.
     f.dialogs.clear();
@@ -663,7 +669,7 @@ void FollowFolderTest::recordsLockedElsewhereAreToldOnce()
     lock(kA);
     lock(kC);
     QTRY_COMPARE(tableNames(f), QStringList{kB});
-    QCOMPARE(f.dialogs.log(), QStringList{told});
+    QVERIFY2(toldOnce(), qPrintable(f.dialogs.log().join(u'\n')));
 }
 
 QTEST_MAIN(FollowFolderTest)
