@@ -8,3 +8,8 @@ if ! install_missing_packages python3-gi gir1.2-atspi-2.0 at-spi2-core xvfb xdot
     fi
     echo "End-to-end tests need: ${missing_packages[*]} (run as root to install them); they will skip without them" >&2
 fi
+# The sync scenarios (CTest label sync) run two Syncthing daemons; where it cannot be
+# installed they skip and say so, and the other end-to-end tests still run.
+if ! install_missing_packages syncthing; then
+    echo "$(basename "${BASH_SOURCE[0]}"): syncthing could not be installed; the sync scenarios will skip" >&2
+fi

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileAccess.h"
 #include "store/FolderFollower.h"
+#include "store/RecordFile.h"
 
 #include <QFileInfo>
 
@@ -28,13 +29,13 @@ bool mayReplaceShownRecord(MainContext& m, const QString& number)
     const FolderFollower* follower = folderFollowerOf(m);
     if (!follower)
         return true;
-    const QString path = m.app.dataFolder.filePath(number);
+    const QString path = recordFilePath(m.app.dataFolder, number);
     const std::optional<QByteArray> shown = follower->shownBytes(path);
     // Nothing known of what was shown (another data folder since), or removed
     // elsewhere: the record is written under its number as before.
     if (!shown || !QFileInfo::exists(path))
         return true;
-    if (readWholeFile(path) == *shown)
+    if (readWholeFile(path, kLargestRecordFile) == *shown)
         return true;
     return m.app.dialogs.question(m.ui.mainWindow, changedElsewhereText(), changedElsewhereTitle());
 }

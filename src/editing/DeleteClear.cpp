@@ -7,6 +7,7 @@
 #include "platform/ErrorMessage.h"
 #include "platform/FileAccess.h"
 #include "platform/TextBoxes.h"
+#include "store/RecordFile.h"
 #include "store/StoreCommands.h"
 
 #include <QCheckBox>
@@ -26,7 +27,7 @@ void DeleteTopic(MainContext& m)
         }
         // The file goes first: when it cannot be deleted, the table, the list and the
         // shown record all stay as they were.
-        deleteFile(m.app.dataFolder.filePath(number));
+        deleteFile(recordFilePath(m.app.dataFolder, number));
         m.ui.recordNumberBox->setText(QString());
         m.ui.subjectBox->setText(QString());
         m.ui.bodyBox->setText(QString());

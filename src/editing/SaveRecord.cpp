@@ -70,7 +70,7 @@ bool distinctFiles(const DataFolder& folder, const QString& a, const QString& b)
 // A change of flag must not write over another record that already has the new name.
 void refuseTakenName(const DataFolder& folder, const QString& oldName, const QString& newName)
 {
-    const QString path = folder.filePath(newName);
+    const QString path = recordFilePath(folder, newName);
     // A link holds the name too, even one that leads nowhere.
     const QFileInfo taken(path);
     if ((taken.exists() || taken.isSymLink()) && distinctFiles(folder, oldName, newName))
@@ -83,7 +83,7 @@ void refuseTakenName(const DataFolder& folder, const QString& oldName, const QSt
 std::optional<RunError> removeOldName(const DataFolder& folder, const QString& oldName,
                                       const QString& newName)
 {
-    const QString path = folder.filePath(oldName);
+    const QString path = recordFilePath(folder, oldName);
     if (!QFileInfo::exists(path) || !distinctFiles(folder, oldName, newName))
         return std::nullopt;
     try {
@@ -97,11 +97,11 @@ std::optional<RunError> removeOldName(const DataFolder& folder, const QString& o
 // Writes the record; a full disk is told in the user's terms: what became of the record
 // (nothing was written; a shown record is unchanged on disk), that the text is still on
 // screen, and what to do.
-void writeOrExplain(const DataFolder& folder, const QString& name, const QString& shownNumber,
-                    const QString& subject, const QString& body)
+void writeOrExplain(const QString& path, const QString& shownNumber, const QString& subject,
+                    const QString& body)
 {
     try {
-        writeRecordFile(folder.filePath(name), subject, body);
+        writeRecordFile(path, subject, body);
     } catch (const RunError& error) {
         if (error.number() != RunError::DiskFull)
             throw;
@@ -143,8 +143,9 @@ void SaveRecord(MainContext& m)
             refuseTakenName(folder, number, name);
         // The new file is complete on disk before the old name goes, so a failed write
         // leaves the record under its old name.
-        writeOrExplain(folder, name, number, subject, body);
-        rememberShownRecord(m, folder.filePath(name), recordFileBytes(subject, body));
+        const QString path = recordFilePath(folder, name);
+        writeOrExplain(path, number, subject, body);
+        rememberShownRecord(m, path, recordFileBytes(subject, body));
         showRecordNumber(m.ui.recordNumberBox, name);
         const std::optional<RunError> oldNameLeft =
             flagChanged ? removeOldName(folder, number, name) : std::nullopt;

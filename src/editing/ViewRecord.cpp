@@ -28,8 +28,8 @@ void showSelectedRecord(MainContext& m)
     if (chosen.isEmpty())
         return;
     const QString name = fileNameOfTopic(chosen);
-    const QString path = m.app.dataFolder.filePath(name);
-    const QByteArray bytes = readWholeFile(path);
+    const QString path = recordFilePath(m.app.dataFolder, name);
+    const QByteArray bytes = readWholeFile(path, kLargestRecordFile);
     const StoredRecord record = parseRecordFile(bytes, name);
     m.ui.subjectBox->setText(toShownText(record.subject));
     m.ui.bodyBox->setText(toShownText(record.body));

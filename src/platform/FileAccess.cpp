@@ -179,6 +179,62 @@ QByteArray readFileStart(const QString& path, qint64 maxBytes, qint64* fileSize)
     return readUpTo(file, path, size, maxBytes);
 }
 
+bool readSmallFileAt(int folderFd, const QString& folderPath, const QString& name, qint64 maxBytes,
+                     QByteArray& bytes, struct stat* status)
+{
+#ifdef Q_OS_UNIX
+    Q_UNUSED(folderPath);
+    if (folderFd < 0)
+        return false;
+    // Without waiting, so that no pipe put under the name can stall the reader.
+    const int fd = ::openat(folderFd, QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
+    qsizetype got = 0;
+    if (ok) {
+        if (status)
+            *status = st;
+        bytes.resize(qsizetype(st.st_size) + 1); // one more: a file grown since shows as longer
+    }
+    while (ok) {
+        if (got == bytes.size()) {
+            ok = false;
+            break;
+        }
+        const qsizetype wanted = bytes.size() - got;
+        const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(wanted));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        got += n;
+        // An ordinary file gives less than asked for only at its end.
+        if (n < wanted)
+            break;
+    }
+    ::close(fd);
+    if (!ok)
+        return false;
+    bytes.truncate(got);
+    return true;
+#else
+    Q_UNUSED(folderFd);
+    Q_UNUSED(status);
+    QFile file(folderPath + name);
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        file.size() > maxBytes)
+        return false;
+    bytes = file.read(maxBytes + 1);
+    return file.error() == QFileDevice::NoError && bytes.size() <= maxBytes;
+#endif
+}
+
 QByteArray readWholeFile(const QString& path, qint64 maxBytes)
 {
     keepAlive();

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct stat;
+
 namespace quenlark {
 
 // No file that this program reads whole comes near this size; anything larger is refused
@@ -29,6 +31,18 @@ QByteArray readWholeFile(const QString& path, qint64 maxBytes = kLargestFileRead
 // The first 'maxBytes' bytes of an ordinary file (all of it when it is shorter), with
 // the file's whole size in 'fileSize'. The same checks as readWholeFile.
 QByteArray readFileStart(const QString& path, qint64 maxBytes, qint64* fileSize = nullptr);
+
+// The quick read for readers that go through a folder's files on several threads: the
+// whole of the ordinary file 'name' of the folder open as 'folderFd' ('folderPath' where
+// the system cannot open folders), when it holds at most 'maxBytes' bytes. One open
+// without waiting, one status taken before the bytes, and mostly one read; 'bytes' keeps
+// its room from call to call, so that no file costs an allocation of its own. A file
+// longer than the limit is never read. False for anything else (a failure, no ordinary
+// file, too long, grown since its status was taken): the caller then reads that file the
+// general way, which reports what it meets. 'status', where given on POSIX systems,
+// receives the file's status. Touches nothing but the file, so any thread may call it.
+bool readSmallFileAt(int folderFd, const QString& folderPath, const QString& name, qint64 maxBytes,
+                     QByteArray& bytes, struct stat* status = nullptr);
 
 // Writes a whole file atomically: the new content goes into a hidden temporary beside
 // the target, is forced to the disk, and only then takes the target's name. A failure at

@@ -1,5 +1,6 @@
 #include "search/RecordFileScan.h"
 
+#include "platform/FileAccess.h"
 #include "search/SearchRule.h"
 #include "store/RecordFile.h"
 
@@ -90,53 +91,9 @@ struct RecordFileScan::Shared
 bool RecordFileScan::Shared::read(const QString& name, QByteArray& bytes) const
 {
 #ifdef Q_OS_UNIX
-    if (folderFd < 0)
-        return false;
-    // Non-blocking, so that no pipe put in place since the listing can stall the scan.
-    const int fd = ::openat(folderFd, QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st
-    {
-    };
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargestRecordFile;
-    qsizetype got = 0;
-    if (ok)
-        bytes.resize(qsizetype(st.st_size) + 1); // one more: a file grown since is seen
-    while (ok) {
-        if (got == bytes.size()) {
-            if (got > kLargestRecordFile) {
-                ok = false;
-                break;
-            }
-            bytes.resize(std::min<qsizetype>(kLargestRecordFile + 1, 2 * got + 4096));
-        }
-        const qsizetype wanted = bytes.size() - got;
-        const ssize_t n = ::read(fd, bytes.data() + got, size_t(wanted));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        got += n;
-        // An ordinary file gives less than asked for only at its end. (Were a read cut
-        // short elsewhere, the fields would still be whole, or the file would lack its
-        // closing quote and be left to the caller.)
-        if (n < wanted)
-            break;
-    }
-    ::close(fd);
-    if (!ok || got > kLargestRecordFile)
-        return false;
-    bytes.resize(got);
-    return true;
+    return readSmallFileAt(folderFd, folder, name, kLargestRecordFile, bytes);
 #else
-    QFile file(folder + name);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestRecordFile)
-        return false;
-    bytes = file.read(kLargestRecordFile + 1);
-    return bytes.size() <= kLargestRecordFile && file.error() == QFileDevice::NoError;
+    return readSmallFileAt(-1, folder, name, kLargestRecordFile, bytes);
 #endif
 }
 

@@ -2,8 +2,10 @@
 
 #include "app/MainContext.h"
 #include "platform/DataFolder.h"
+#include "platform/Dialogs.h"
 #include "platform/ErrorMessage.h"
 #include "platform/TopicListBox.h"
+#include "protect/FolderProtection.h"
 #include "store/StoreCommands.h"
 
 #include <QApplication>
@@ -117,11 +119,15 @@ void FolderFollower::follow()
     const TopicLines result = showsAll ? TopicLines() : list->topicLines();
     const QString selected = list->selectedTopic();
     const int scroll = list->verticalScrollBar()->value();
+    QSet<QString> listedBefore;
+    for (int row = 0; row < m_context.app.table.count(); ++row)
+        listedBefore.insert(m_context.app.table.fileName(row));
     std::optional<RunError> failure;
+    std::vector<SkippedFile> skipped;
     {
         const QSignalBlocker quiet(list);
         try {
-            ReloadRecords(m_context);
+            followFolderChanges(m_context, skipped);
         } catch (const RunError& error) {
             failure = error;
         }
@@ -135,8 +141,9 @@ void FolderFollower::follow()
     m_following = false;
 
     if (!failure) {
-        m_failedTries = 0;
         m_lastErrorShown.clear();
+        reportLockedElsewhere(listedBefore);
+        reportSkipped(skipped);
         return;
     }
     // Most often a file still being written by the other program: try again shortly,
@@ -151,6 +158,99 @@ void FolderFollower::follow()
         return;
     m_lastErrorShown = text;
     showErrorMessage(m_context.app.dialogs, ui.mainWindow, *failure);
+}
+
+namespace {
+
+// Whether two stamps of one file name say the file is the same: its identity, size and
+// times (whether the stamp had settled yet does not matter here).
+bool sameFile(const FileStamp& a, const FileStamp& b)
+{
+    return a.size == b.size && a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs &&
+           a.inode == b.inode && a.device == b.device;
+}
+
+} // namespace
+
+QString lockedElsewhereText(int count)
+{
+    return QStringLiteral(
+               "%1 of the listed records were locked (encrypted) by another computer or another "
+               "copy of this program that shares this data folder, so they are no longer listed here. "
+               "Nothing was lost: they will come back to this list when that computer restores them "
+               "with its password.")
+        .arg(count);
+}
+
+void FolderFollower::reportLockedElsewhere(const QSet<QString>& listedBefore)
+{
+    const QString folder = m_context.app.dataFolder.path();
+    // Records told of before that are back (or whose encrypted file went) are forgotten,
+    // so that a later locking is told again.
+    for (auto it = m_lockedElsewhere.begin(); it != m_lockedElsewhere.end();) {
+        if (QFileInfo::exists(folder + encryptedName(*it)))
+            ++it;
+        else
+            it = m_lockedElsewhere.erase(it);
+    }
+    QSet<QString> listedNow;
+    for (int row = 0; row < m_context.app.table.count(); ++row)
+        listedNow.insert(m_context.app.table.fileName(row));
+    // A record gone in the reading before this one counts too: a sync tool may remove
+    // the plain file before the encrypted one arrives.
+    QSet<QString> vanished = m_recentlyVanished;
+    for (const QString& name : listedBefore) {
+        if (!listedNow.contains(name))
+            vanished.insert(name);
+    }
+    m_recentlyVanished.clear();
+    int locked = 0;
+    for (const QString& name : std::as_const(vanished)) {
+        if (listedNow.contains(name) || m_lockedElsewhere.contains(name))
+            continue;
+        if (!QFileInfo::exists(folder + encryptedName(name))) {
+            m_recentlyVanished.insert(name);
+            continue;
+        }
+        ++locked;
+        m_lockedElsewhere.insert(name);
+    }
+    // Once for each locking: the records of one run often arrive in several readings.
+    if (locked == 0 || m_lockedElsewhere.size() > locked)
+        return;
+    m_context.app.dialogs.message(m_context.ui.mainWindow, lockedElsewhereText(locked),
+                                  QStringLiteral("Attention!"));
+}
+
+void FolderFollower::reportSkipped(const std::vector<SkippedFile>& skipped)
+{
+    // Each file is told of once, and again only once it has changed.
+    std::vector<const SkippedFile*> fresh;
+    for (const SkippedFile& file : skipped) {
+        const auto told = m_skippedTold.constFind(file.name);
+        if (told == m_skippedTold.cend() || !sameFile(*told, file.stamp))
+            fresh.push_back(&file);
+    }
+    // Most often a file still being written by the other program: look again shortly,
+    // and tell the user only when it stays unreadable.
+    if (!fresh.empty() && ++m_failedTries < 3) {
+        m_retry.start(1000);
+        return;
+    }
+    m_failedTries = 0;
+    // Files that read again (or went) are forgotten, so that a later damage is told.
+    QHash<QString, FileStamp> told;
+    for (const SkippedFile& file : skipped)
+        told.insert(file.name, file.stamp);
+    m_skippedTold = std::move(told);
+    if (fresh.empty())
+        return;
+    QString text = fresh.front()->description;
+    if (fresh.size() > 1)
+        text += QStringLiteral(", nor were ") + QString::number(fresh.size() - 1) +
+                QStringLiteral(" more such files");
+    text += QStringLiteral("; the other records stay listed");
+    showErrorMessage(m_context.app.dialogs, m_context.ui.mainWindow, RunError(fresh.front()->number, text));
 }
 
 void FolderFollower::rememberShown(const QString& path, const QByteArray& bytes)

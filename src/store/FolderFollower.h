@@ -1,9 +1,12 @@
 #pragma once
 
 #include "store/FolderWatcher.h"
+#include "store/RecordLoader.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QTimer>
 #include <optional>
@@ -49,6 +52,10 @@ public:
     // Stops (or resumes) watching, as where the file system reports no changes.
     void setWatching(bool on);
 
+    // Whether another reading is due shortly (a file still unreadable is looked at again
+    // before the user is told, or a message box was open).
+    bool readingAgainSoon() const { return m_retry.isActive(); }
+
     // How many times the folder was read again for changes made elsewhere.
     int followCount() const { return m_followCount; }
 
@@ -57,6 +64,10 @@ protected:
 
 private:
     bool readsOnActivation() const;
+    // Tells the user once when listed records turned into encrypted files elsewhere.
+    void reportLockedElsewhere(const QSet<QString>& listedBefore);
+    // Tells the user of the files a reading left out, each once until it changes.
+    void reportSkipped(const std::vector<SkippedFile>& skipped);
 
     MainContext& m_context;
     FolderWatcher m_watcher;
@@ -71,8 +82,14 @@ private:
     QTimer m_retry;
     int m_failedTries = 0;
     QString m_lastErrorShown;
+    QHash<QString, FileStamp> m_skippedTold;
+    QSet<QString> m_lockedElsewhere;
+    QSet<QString> m_recentlyVanished;
     int m_followCount = 0;
 };
+
+// The message told when records of the shown folder were encrypted elsewhere.
+QString lockedElsewhereText(int count);
 
 // The hooks the commands call. Each does nothing when no follower is installed.
 // Installs the follower on the main window.

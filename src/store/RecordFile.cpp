@@ -4,8 +4,11 @@
 #include "platform/DataFolder.h"
 #include "platform/FieldReader.h"
 #include "platform/FileAccess.h"
+#include "platform/FileListing.h"
+#include "platform/RunError.h"
 #include "platform/Text8Bit.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace quenlark {
@@ -48,7 +51,14 @@ StoredRecord readRecordFile(const QString& path)
 
 void writeRecordFile(const QString& path, const QString& subject, const QString& body)
 {
-    writeWholeFile(path, recordFileBytes(subject, body));
+    const QByteArray bytes = recordFileBytes(subject, body);
+    if (bytes.size() > kLargestRecordFile)
+        throw RunError(RunError::PathFileAccessError,
+                       QStringLiteral("Path/File access error: ") + QDir::toNativeSeparators(path) +
+                           QStringLiteral(" would be too large (") + QString::number(bytes.size()) +
+                           QStringLiteral(" bytes; at most ") + QString::number(kLargestRecordFile) +
+                           QStringLiteral(" are read); it was not written"));
+    writeWholeFile(path, bytes);
 }
 
 QChar flagLetter(bool flagged)
@@ -91,12 +101,41 @@ QString NewRecordNumber(const Clock& clock, const DataFolder& folder, QChar flag
 
 QString renamedForFlag(const QString& recordNumber, QChar flag)
 {
-    return recordNumber.left(recordNumber.size() - 1) + flag;
+    // A name whose flag already says so keeps it: a name of another making that ends in
+    // neither letter (a sync tool's "(conflicted copy).ac") is saved under itself.
+    if (isFlaggedName(recordNumber) == (flag == u'P'))
+        return recordNumber;
+    static const QString flagLetters = QStringLiteral("PCpc");
+    const QString replaced = recordNumber.left(recordNumber.size() - 1) + flag;
+    if (!recordNumber.isEmpty() && flagLetters.contains(recordNumber.back()) && isBareRecordName(replaced))
+        return replaced;
+    // Giving the name another last letter would take it out of the records ("x.ac"
+    // flagged is not "x.aP"): the letter goes after it instead.
+    return recordNumber + flag;
 }
 
 bool isFlaggedName(const QString& fileName)
 {
     return fileName.endsWith(u'P');
+}
+
+bool isBareRecordName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(u'.') || name.contains(u'/') || name.contains(QChar(0)))
+        return false;
+#ifdef Q_OS_WIN
+    if (name.contains(u'\\') || name.contains(u':'))
+        return false;
+#endif
+    static const FilePattern records = FilePattern::records();
+    return records.matches(name);
+}
+
+QString recordFilePath(const DataFolder& folder, const QString& name)
+{
+    if (!isBareRecordName(name))
+        throw RunError(RunError::BadFileName, QStringLiteral("Bad file name: ") + name);
+    return folder.filePath(name);
 }
 
 } // namespace quenlark

@@ -30,17 +30,26 @@ QByteArray storedRecordBytes(const StoredRecord& record);
 // Parses a record file's bytes; throws RunError 62 when fewer than two fields are there.
 StoredRecord parseRecordFile(const QByteArray& bytes, const QString& name);
 
-// The largest record file that is read. The program writes at most two fields of 50 and
-// 30000 characters; even with both at 30000 characters of three UTF-8 bytes each, plus
-// the byte-order mark, quotes and line ends, a record takes under 190 000 bytes. A file
-// of another making may be longer, so the limit leaves a generous margin; anything
-// larger is refused before it is read.
-constexpr qint64 kLargestRecordFile = 1024 * 1024;
+// The longest texts the subject and body boxes take (UTF-16 units, a line break as
+// CR LF).
+constexpr qint64 kLongestSubject = 50;
+constexpr qint64 kLongestBody = 30000;
+
+// The longest record file the program writes, and so the longest it reads: anything
+// longer is refused before a byte of it is read (a sparse or planted file cannot fill
+// the memory). The worst case is UTF-8 with its byte-order mark (3 bytes) and every
+// UTF-16 unit taking three bytes (a character beyond U+FFFF is two units and four bytes;
+// a line break two units and two bytes), each field with its two quotes and CR LF:
+// 3 + (50 * 3 + 4) + (30000 * 3 + 4) = 90161 bytes.
+constexpr qint64 kLargestRecordFile = 3 + (kLongestSubject * 3 + 4) + (kLongestBody * 3 + 4);
 
 // Reads the record file at 'path'. Throws FileNotRead (75), without reading, for a file
 // larger than kLargestRecordFile or one that is not an ordinary file.
 StoredRecord readRecordFile(const QString& path);
-// Writes a record file atomically, replacing a file of that name. Texts as typed.
+// Writes a record file atomically, replacing a file of that name. Texts as typed. Texts
+// that would make a file longer than kLargestRecordFile (possible only for texts that
+// did not come from the boxes' typing) are refused with RunError 75 and nothing is
+// written, so that no record is saved that could not be read back.
 void writeRecordFile(const QString& path, const QString& subject, const QString& body);
 
 // Record numbers: month, day, hour, minute, the year's last digit, second, ".AC" and the
@@ -50,9 +59,21 @@ QString recordNumberAt(const QDateTime& moment, QChar flag);
 // A new record number that names no existing record file of either flag letter: when
 // the clock's second is taken, the next free second is used.
 QString NewRecordNumber(const Clock& clock, const DataFolder& folder, QChar flag);
-// The name of an existing record with another flag letter: the last character changes.
+// The name of an existing record with another flag letter: the last character changes
+// ("09132301855.ACC" flagged is "09132301855.ACP"). A name that already says the flag
+// stays as it is; where a new last letter would make it no record name, or the name does
+// not end in a flag letter, the letter is added to the end.
 QString renamedForFlag(const QString& recordNumber, QChar flag);
 // Only an upper-case "P" as the last character means flagged.
 bool isFlaggedName(const QString& fileName);
+
+// Whether 'name' can name a record file of the data folder: a bare name (no folder part,
+// no NUL, not "." or ".."), not hidden, matching the record pattern. Names taken from the
+// topic list or the record number box are checked with it before a file is opened,
+// written or deleted, so that no entry, however it was made, reaches outside the folder.
+bool isBareRecordName(const QString& name);
+// The path of the record file 'name' in 'folder'. Throws RunError 52 (bad file name) for
+// a name that isBareRecordName refuses.
+QString recordFilePath(const DataFolder& folder, const QString& name);
 
 } // namespace quenlark

@@ -351,48 +351,16 @@ bool quietBytes(int folderFd, const QString& folderPath, const QString& name, qi
                 FileStamp& stamp)
 {
 #if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
-    Q_UNUSED(folderPath);
-    if (folderFd < 0)
-        return false;
-    const int fd = ::openat(folderFd, QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const auto closeLater = qScopeGuard([fd] { ::close(fd); });
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestRecordFile)
+    if (!readSmallFileAt(folderFd, folderPath, name, kLargestRecordFile, bytes, &st))
         return false;
     stamp = settled(stampOfStat(st), nowMs);
-    // One byte more than the size, so that a file that grew since shows as longer.
-    bytes.resize(qsizetype(st.st_size) + 1);
-    qsizetype got = 0;
-    while (true) {
-        if (got == bytes.size())
-            return false;
-        const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(got);
     return true;
 #else
-    Q_UNUSED(folderFd);
-    const QString path = folderPath + name;
-    stamp = fileStampOf(path, nowMs);
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kLargestRecordFile)
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return false;
-    bytes = file.read(kLargestRecordFile + 1);
-    return file.error() == QFileDevice::NoError && bytes.size() <= kLargestRecordFile;
+    stamp = fileStampOf(folderPath + name, nowMs);
+    return readSmallFileAt(folderFd, folderPath, name, kLargestRecordFile, bytes);
 #endif
 }
 
@@ -455,7 +423,8 @@ std::vector<QuietReading> readAhead(const FolderStamps& stamps, const QString& f
 } // namespace
 
 void readAllRecords(const DataFolder& folder, RecordTable& table,
-                    const std::function<void(const QString&)>& topic, qint64 nowMs, ReadingPlan plan)
+                    const std::function<void(const QString&)>& topic, qint64 nowMs, ReadingPlan plan,
+                    std::vector<SkippedFile>* skipped)
 {
     table.clear();
     const FolderStamps stamps(folder.path(), nowMs ? nowMs : QDateTime::currentMSecsSinceEpoch());
@@ -489,9 +458,18 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
             try {
                 record = readListedTableRecord(folder, names[i]);
             } catch (const FileNotRead& refused) {
+                if (skipped) {
+                    skipped->push_back({names[i], stamp, refused.number(), refused.description()});
+                    continue;
+                }
                 if (!unread)
                     unread = refused;
                 ++unreadCount;
+                continue;
+            } catch (const RunError& error) {
+                if (!skipped)
+                    throw;
+                skipped->push_back({names[i], stamp, error.number(), error.description()});
                 continue;
             }
             if (!record)
@@ -515,10 +493,12 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
 }
 
 bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& removedTopics,
-                    QStringList& addedTopics, qint64 nowMs, const QSet<QString>* changedNames)
+                    QStringList& addedTopics, qint64 nowMs, const QSet<QString>* changedNames,
+                    std::vector<SkippedFile>* skipped)
 {
     if (table.sourceFolder().isEmpty() || table.sourceFolder() != folder.path())
         return false;
+    const std::size_t skippedBefore = skipped ? skipped->size() : 0;
     try {
         const int oldCount = table.count();
         const FolderStamps stamps(folder.path(), nowMs ? nowMs : QDateTime::currentMSecsSinceEpoch());
@@ -580,6 +560,8 @@ bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& r
             return false;
         // Each listed file is matched with the row that held it (see oldRowOf).
         std::vector<char> kept(std::size_t(oldCount), 0);
+        // Rows kept for a file that could not be read again: their stamp is forgotten.
+        std::vector<char> stale(std::size_t(oldCount), 0);
         std::vector<int> from; // for each new row: its old row, or -1 - index into 'fresh'
         from.reserve(std::size_t(names.size()));
         std::vector<TableRecord> fresh;
@@ -604,7 +586,22 @@ bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& r
             // leftover gone since the listing gets no row, as there.
             // The stamp was taken before the bytes are read: a change made while they are
             // read gives a later stamp, so the file is read again next time.
-            std::optional<TableRecord> record = readListedTableRecord(folder, name);
+            std::optional<TableRecord> record;
+            try {
+                record = readListedTableRecord(folder, name);
+            } catch (const RunError& error) {
+                if (!skipped)
+                    throw;
+                // Left out, or kept as it was last read: one file never takes others
+                // out of the table.
+                skipped->push_back({name, stamp, error.number(), error.description()});
+                if (old >= 0 && !kept[std::size_t(old)]) {
+                    kept[std::size_t(old)] = 1;
+                    stale[std::size_t(old)] = 1;
+                    from.push_back(old);
+                }
+                continue;
+            }
             if (!record)
                 continue;
             record->stamp = stamp;
@@ -634,6 +631,8 @@ bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& r
             if (from[i] >= 0) {
                 rows[i] = table.takeRecord(from[i]);
                 unchangedFrom[i] = from[i];
+                if (stale[std::size_t(from[i])])
+                    rows[i].stamp = FileStamp();
             } else {
                 rows[i] = std::move(fresh[std::size_t(-1 - from[i])]);
             }
@@ -644,6 +643,8 @@ bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& r
     } catch (const RunError&) {
         removedTopics.clear();
         addedTopics.clear();
+        if (skipped)
+            skipped->resize(skippedBefore);
         return false;
     }
 }

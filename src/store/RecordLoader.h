@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace quenlark {
 
@@ -22,6 +23,16 @@ struct ReadingPlan
     int chunk = 64;
 };
 
+// A listed file that a reading following the folder left out because it could not be
+// read or parsed: its name, its stamp when it was listed, and the error met.
+struct SkippedFile
+{
+    QString name;
+    FileStamp stamp;
+    int number = 0;
+    QString description;
+};
+
 // Reads every record file of the data folder ("*.ac*", in listing order) into the table
 // from row 0 on and hands the TopicLine of each to 'topic', when given. The table is
 // emptied first.
@@ -32,9 +43,13 @@ struct ReadingPlan
 // whose name the program did not make (a sync tool's leftover) is read as
 // readListedRecord reads it. Each row keeps the stamp its file had (see fileStampOf, 'nowMs' 0 for the
 // clock's time).
+// With 'skipped' given (a reading that follows changes made elsewhere), no single file
+// stops the reading or is reported by it: a file that cannot be read or parsed, or is
+// refused unread, is left out and added to 'skipped'; only a failure of the folder
+// itself, or a 32001st record, still throws.
 void readAllRecords(const DataFolder& folder, RecordTable& table,
                     const std::function<void(const QString&)>& topic = {}, qint64 nowMs = 0,
-                    ReadingPlan plan = {});
+                    ReadingPlan plan = {}, std::vector<SkippedFile>* skipped = nullptr);
 
 // Brings a table read from the data folder in step with it, reading again only the
 // files whose stamp (size, times, identity) differs from what was read, and leaves the
@@ -47,8 +62,12 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
 // 'changedNames', when given, are the only files that may have changed since the table
 // was last brought in step (as a folder watcher vouches): the stamps of the others are
 // not looked at again, only the folder's listing.
+// With 'skipped' given, a file that cannot be read or parsed (or is refused unread) does
+// not end the refresh: it keeps the row it had (its stamp forgotten, so that every later
+// reading looks at it again) or gets none, and is added to 'skipped'.
 bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& removedTopics,
-                    QStringList& addedTopics, qint64 nowMs = 0, const QSet<QString>* changedNames = nullptr);
+                    QStringList& addedTopics, qint64 nowMs = 0, const QSet<QString>* changedNames = nullptr,
+                    std::vector<SkippedFile>* skipped = nullptr);
 
 // A record file's bytes in table form: the texts as the field reader gives them, kept
 // compact, with their searchable copy. Files of the shape the program writes are taken

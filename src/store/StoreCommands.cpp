@@ -31,7 +31,9 @@ void listWholeTable(MainContext& m, ProgressCounter* progress = nullptr)
 
 } // namespace
 
-void ReloadRecords(MainContext& m)
+namespace {
+
+void reload(MainContext& m, std::vector<SkippedFile>* skipped)
 {
     // What the folder watcher heard so far is read now.
     noteFolderReading(m);
@@ -43,20 +45,34 @@ void ReloadRecords(MainContext& m)
     // The folder watcher may vouch for which files changed: the others are not looked at.
     const std::optional<QSet<QString>> changed = changedRecordNames(m);
     QStringList removed, added;
-    if (refreshRecords(m.app.dataFolder, table, removed, added, 0, changed ? &*changed : nullptr)) {
+    if (refreshRecords(m.app.dataFolder, table, removed, added, 0, changed ? &*changed : nullptr, skipped)) {
         if (!listInStep || !list->replaceTopics(removed, added))
             listWholeTable(m);
         list->setWholeTableShown(table.generation());
         return;
     }
-    readFolderAndList(m);
+    if (skipped)
+        skipped->clear();
+    readFolderAndList(m, skipped);
 }
 
-void readFolderAndList(MainContext& m)
+} // namespace
+
+void ReloadRecords(MainContext& m)
+{
+    reload(m, nullptr);
+}
+
+void followFolderChanges(MainContext& m, std::vector<SkippedFile>& skipped)
+{
+    reload(m, &skipped);
+}
+
+void readFolderAndList(MainContext& m, std::vector<SkippedFile>* skipped)
 {
     m.ui.topicList->clearTopics();
     try {
-        readAllRecords(m.app.dataFolder, m.app.table);
+        readAllRecords(m.app.dataFolder, m.app.table, {}, 0, {}, skipped);
     } catch (const RunError&) {
         listWholeTable(m);
         throw;

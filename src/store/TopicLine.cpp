@@ -26,7 +26,13 @@ QString TopicLine(const QString& storedSubject, const QString& fileName)
 
 QString fileNameOfTopic(const QString& topicLine)
 {
-    return topicLine.right(15);
+    // The last gap: a subject of another making may hold the gap's text itself, a file
+    // name (which the listing gives whole) hardly a hundred blanks.
+    const QString& gap = topicGap();
+    const qsizetype at = topicLine.lastIndexOf(gap);
+    if (at < 0)
+        return topicLine.right(15);
+    return topicLine.mid(at + gap.size());
 }
 
 bool topicLessThan(QStringView a, QStringView b)

@@ -16,7 +16,9 @@ QString TopicLine(const QString& storedSubject, const QString& fileName);
 // What stands between the subject and the file name in every entry.
 const QString& topicGap();
 
-// The file name a topic-list entry opens: its last 15 characters.
+// The file name a topic-list entry opens: the whole text after its "- Record : ". For
+// the program's own names these are the entry's last 15 characters; a name of another
+// making (a sync tool's conflict copy) is taken whole as well.
 QString fileNameOfTopic(const QString& topicLine);
 
 // The order of the topic list: by text without regard to letter case, entries that

@@ -5,6 +5,7 @@
 #include "platform/ProgressBar.h"
 #include "platform/TextBoxes.h"
 #include "platform/TopicListBox.h"
+#include "store/RecordFile.h"
 #include "store/RecordTable.h"
 #include "store/TopicLine.h"
 #include "location/DataLocationFile.h"
@@ -191,12 +192,13 @@ void TestStartup::filesThatAreNoRecordsDoNotStopTheStart()
                           topic(QStringLiteral("cherry"), QStringLiteral("09132301856.ACP"))}));
     QCOMPARE(f.table.count(), 2);
     QCOMPARE(f.dialogs.log(),
-             (QStringList{
-                 QStringLiteral("Welcome! | ") + kWelcome,
-                 QStringLiteral("Attention! | Error : 75 - Path/File access error: ") +
-                     QDir::toNativeSeparators(f.dataPath() + QStringLiteral("01010101013.ACC")) +
-                     QStringLiteral(" is too large (107374182400 bytes; at most 1048576 are read); it was "
-                                    "not read; the other records were loaded")}));
+             (QStringList{QStringLiteral("Welcome! | ") + kWelcome,
+                          QStringLiteral("Attention! | Error : 75 - Path/File access error: ") +
+                              QDir::toNativeSeparators(f.dataPath() + QStringLiteral("01010101013.ACC")) +
+                              QStringLiteral(" is too large (107374182400 bytes; at most ") +
+                              QString::number(kLargestRecordFile) +
+                              QStringLiteral(" are read); it was "
+                                             "not read; the other records were loaded")}));
     QCOMPARE(f.ui().dataFolderBox->text(), f.dataPath());
     QVERIFY(!splashVisible());
     QCOMPARE(f.ui().mainWindow->cursor().shape(), Qt::ArrowCursor);

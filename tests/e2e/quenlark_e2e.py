@@ -168,6 +168,8 @@ class Desktop:
         os.chmod(self.runtime, 0o700)
         self.exe = None
         self.atspi = None
+        # Wide enough for two main windows side by side (two computers' screens).
+        self.screen = "1280x1024x24"
 
     def _folder(self, name):
         path = os.path.join(self.root, name)
@@ -232,7 +234,7 @@ class Desktop:
             raise Skip("no X server can be started here: Xvfb is not installed")
         read_end, write_end = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         os.close(write_end)
         self.processes.append(xvfb)

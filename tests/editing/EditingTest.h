@@ -18,6 +18,13 @@ private Q_SLOTS:
     void viewFailureKeepsPreviousRecord_data();
     void viewFailureKeepsPreviousRecord();
 
+    // OtherNamesTests.cpp
+    void otherNamesOpenSaveAndDelete_data();
+    void otherNamesOpenSaveAndDelete();
+    void namesOutsideTheFolderAreRefused_data();
+    void namesOutsideTheFolderAreRefused();
+    void subjectHoldingTheGapOpensItsOwnFile();
+
     // SaveTests.cpp
     void saveNewRecord_data();
     void saveNewRecord();

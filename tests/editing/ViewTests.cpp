@@ -3,8 +3,12 @@
 
 #include "platform/TextBoxes.h"
 #include "platform/TopicListBox.h"
+#include "store/RecordFile.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
 #include <QTest>
 
 using namespace quenlark;
@@ -197,7 +201,8 @@ void EditingTest::viewFailureKeepsPreviousRecord_data()
         << QStringLiteral("05050505050.ACC") << "remove" << QString();
     QTest::newRow("one field only") << QStringLiteral("05050505050.ACC") << "one field"
                                     << QStringLiteral("Error : 62 - Input past end of file: 05050505050.ACC");
-    QTest::newRow("name of 16 characters") << QStringLiteral("0505050505X.ACCX") << "none" << QString();
+    QTest::newRow("longer than any record")
+        << QStringLiteral("05050505050.ACC") << "too large" << QStringLiteral("too large");
 }
 
 void EditingTest::viewFailureKeepsPreviousRecord()
@@ -215,8 +220,15 @@ void EditingTest::viewFailureKeepsPreviousRecord()
         QVERIFY(QFile::remove(f.dataPath() + badName));
     else if (change == u"one field")
         f.writeFile(badName, QByteArray("\"Lonely subject\"\r\n"));
+    else if (change == u"too large")
+        QVERIFY(QFile(f.dataPath() + badName).resize(kLargestRecordFile + 1));
     if (message.isEmpty())
         message = fileNotFoundMessage(f, badName.right(15));
+    else if (message == u"too large")
+        message = QStringLiteral("Error : 75 - Path/File access error: ") +
+                  QDir::toNativeSeparators(f.dataPath() + badName) + QStringLiteral(" is too large (") +
+                  QLocale::c().toString(kLargestRecordFile + 1) + QStringLiteral(" bytes; at most ") +
+                  QLocale::c().toString(kLargestRecordFile) + QStringLiteral(" are read); it was not read");
 
     QVERIFY(clickTopic(f, shown));
     f.ui().firstTermBox->setText(QStringLiteral("apple"));

@@ -40,6 +40,9 @@ private Q_SLOTS:
     void anyTypedTextRoundTrips();
     void recordWithOneFieldFails();
     void recordNumbers();
+    void longestRecordIsReadBackAndLongerNeverWritten();
+    void flagRenameKeepsRecordNames_data();
+    void flagRenameKeepsRecordNames();
     void newRecordNumberSkipsTakenNames();
     void topicLines();
     void tableCapacityAndEndMark();
@@ -130,6 +133,60 @@ void TestStore::recordNumbers()
     QVERIFY(isFlaggedName(QStringLiteral("09132301855.ACP")));
     QVERIFY(!isFlaggedName(QStringLiteral("09132301855.ACp")));
     QVERIFY(!isFlaggedName(QStringLiteral("09132301855.ACC")));
+}
+
+void TestStore::longestRecordIsReadBackAndLongerNeverWritten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/09132301855.ACC");
+    // The boxes full of characters of three UTF-8 bytes: the longest file the program
+    // writes, and it reads back.
+    const QString subject(int(kLongestSubject), QChar(0x4E2D));
+    const QString body(int(kLongestBody), QChar(0x4E2D));
+    writeRecordFile(path, subject, body);
+    QCOMPARE(QFileInfo(path).size(), kLargestRecordFile);
+    const StoredRecord back = readRecordFile(path);
+    QCOMPARE(back.subject, subject);
+    QCOMPARE(back.body, body);
+
+    // One character more is refused, and the file on disk stays as it was.
+    try {
+        writeRecordFile(path, subject, body + QChar(0x4E2D));
+        QFAIL("a record longer than any the program reads was written");
+    } catch (const RunError& e) {
+        QCOMPARE(e.number(), int(RunError::PathFileAccessError));
+        QVERIFY2(e.description().contains(QStringLiteral("09132301855.ACC")), qPrintable(e.description()));
+    }
+    QCOMPARE(QFileInfo(path).size(), kLargestRecordFile);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TestStore::flagRenameKeepsRecordNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("flagged");
+    QTest::addColumn<QString>("renamed");
+    QTest::newRow("own name flagged") << "09132301855.ACC" << true << "09132301855.ACP";
+    QTest::newRow("own name unflagged") << "09132301855.ACP" << false << "09132301855.ACC";
+    QTest::newRow("own name unchanged") << "09132301855.ACC" << false << "09132301855.ACC";
+    QTest::newRow("conflict copy kept") << "12010101922.sync-conflict-20261213-053513-N3ZFUHG.ACC" << false
+                                        << "12010101922.sync-conflict-20261213-053513-N3ZFUHG.ACC";
+    QTest::newRow("conflict copy flagged") << "12010101922.sync-conflict-20261213-053513-N3ZFUHG.ACC" << true
+                                           << "12010101922.sync-conflict-20261213-053513-N3ZFUHG.ACP";
+    QTest::newRow("no flag letter kept") << "0505050505X.ACCX" << false << "0505050505X.ACCX";
+    QTest::newRow("no flag letter flagged") << "0505050505X.ACCX" << true << "0505050505X.ACCXP";
+    QTest::newRow("short extension stays a record") << "a.ac" << true << "a.acP";
+    QTest::newRow("lower-case p is not flagged") << "09132301855.acp" << false << "09132301855.acp";
+}
+
+void TestStore::flagRenameKeepsRecordNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, flagged);
+    QFETCH(QString, renamed);
+    QCOMPARE(renamedForFlag(name, flagLetter(flagged)), renamed);
+    QCOMPARE(isFlaggedName(renamed), flagged);
+    QVERIFY(isBareRecordName(renamed));
 }
 
 void TestStore::newRecordNumberSkipsTakenNames()

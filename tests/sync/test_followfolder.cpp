@@ -5,6 +5,7 @@
 #include "editing/ChangedElsewhere.h"
 #include "platform/TextBoxes.h"
 #include "platform/TopicListBox.h"
+#include "protect/FolderProtection.h"
 #include "store/FolderFollower.h"
 #include "store/RecordFile.h"
 #include "store/TopicLine.h"
@@ -145,6 +146,9 @@ private Q_SLOTS:
     void activationRereadsWhereChangesAreNotReported();
     void folderGoneMeanwhileKeepsTheTable();
     void changesAreNamedFromTheStartOn();
+    void recordsLockedElsewhereAreToldOnce();
+    void damagedArrivalHidesNoRecord_data();
+    void damagedArrivalHidesNoRecord();
 };
 
 void FollowFolderTest::outsideChangeReachesTableAndList_data()
@@ -445,12 +449,13 @@ void FollowFolderTest::syncLeftoversNeverBreakStartOrSearch()
     QCOMPARE(sorted(listedNames(f)), sorted(found));
     QCOMPARE(f.dialogs.log(), QStringList());
 
-    // A leftover cannot be opened from the list (its last 15 characters name no file).
+    // A conflict copy opens from the list under its whole name.
     clickButton(f.ui().showAllButton);
     QVERIFY(clickTopic(f, kB));
     QVERIFY(clickTopic(f, conflict));
-    QCOMPARE(f.dialogs.messages(), QStringList{fileNotFoundMessage(f, conflict.right(15))});
-    QCOMPARE(f.ui().recordNumberBox->text(), kB);
+    QCOMPARE(f.dialogs.messages(), QStringList());
+    QCOMPARE(f.ui().recordNumberBox->text(), conflict);
+    QCOMPARE(f.ui().bodyBox->text(), QStringLiteral("the other machine's apple"));
 
     // One arriving while the program runs changes nothing else either.
     f.dialogs.clear();
@@ -522,6 +527,149 @@ void FollowFolderTest::folderGoneMeanwhileKeepsTheTable()
     f.writeRecord(kD, QStringLiteral("Date"), QStringLiteral("sweet"));
     QTRY_COMPARE(tableNames(f), (QStringList{kA, kB, kD}));
     QCOMPARE(f.dialogs.log(), QStringList());
+}
+
+// One file that cannot be read, arriving while the program follows the folder, takes no
+// other record out of the table, the list or the searches; the user is told of it once,
+// and again only when it changes.
+void FollowFolderTest::damagedArrivalHidesNoRecord_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("one field under a new record number") << "new";
+    QTest::newRow("a listed record cut to one field") << "cut";
+    QTest::newRow("larger than any record") << "large";
+}
+
+void FollowFolderTest::damagedArrivalHidesNoRecord()
+{
+    QFETCH(QString, kind);
+    MainWindowFixture f;
+    QStringList names;
+    for (int i = 0; i < 900; ++i) {
+        const QString name = QStringLiteral("03%1.ACC").arg(i, 9, 10, QLatin1Char('0'));
+        f.writeRecord(name, QStringLiteral("Record %1").arg(i), QStringLiteral("a common word"));
+        names << name;
+    }
+    f.writeLocation(f.dataPath());
+    f.start();
+    f.dialogs.clear();
+    QCOMPARE(f.table.count(), 900);
+    FolderFollower& follower = followerOf(f);
+    int readings = follower.followCount();
+
+    // In the middle of the listing wherever the file system puts it: the name of a
+    // record between the others.
+    const QString damaged = kind == u"cut" ? names[450] : QStringLiteral("03000000450.ACP");
+    QStringList expected = names;
+    if (kind == u"large") {
+        QFile file(f.dataPath() + damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("\"Large\"\r\n\"") > 0);
+        QVERIFY(file.resize(kLargestRecordFile + 1));
+    } else {
+        f.writeFile(damaged, "\"Lonely subject\"\r\n");
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.log().size(), 1, 20000);
+    QVERIFY(follower.followCount() > readings);
+    // Every record stays, the cut one with what it held when last read.
+    QCOMPARE(tableNames(f), sorted(expected));
+    QCOMPARE(f.ui().topicList->count(), 900);
+    QVERIFY2(f.dialogs.log().front().startsWith(QStringLiteral("Attention! | Error : ")),
+             qPrintable(f.dialogs.log().front()));
+    QVERIFY2(f.dialogs.log().front().contains(damaged), qPrintable(f.dialogs.log().front()));
+    QVERIFY(f.dialogs.log().front().endsWith(QStringLiteral("; the other records stay listed")));
+    if (kind == u"cut")
+        QCOMPARE(subjectInTable(f, damaged), QStringLiteral("Record 450"));
+    typeInto(f.ui().firstTermBox, QStringLiteral("common"));
+    clickButton(f.ui().searchButton);
+    QCOMPARE(f.ui().topicList->count(), 900);
+    QCOMPARE(f.dialogs.log().size(), 1);
+
+    // Other changes are followed without telling of the same file again.
+    clickButton(f.ui().showAllButton);
+    f.dialogs.clear();
+    readings = follower.followCount();
+    f.writeRecord(kD, QStringLiteral("Date"), QStringLiteral("a common word"));
+    expected << kD;
+    QTRY_COMPARE_WITH_TIMEOUT(tableNames(f), sorted(expected), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(follower.followCount() > readings && !follower.watcher().hasPending() &&
+                                 !follower.readingAgainSoon(),
+                             20000);
+    QCOMPARE(f.dialogs.log(), QStringList());
+
+    // Changed, and still damaged: told again.
+    f.writeFile(damaged, "\"Another lonely subject\"\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.log().size(), 1, 20000);
+    QVERIFY(f.dialogs.log().front().contains(damaged));
+
+    // Repaired: listed, nothing said.
+    f.dialogs.clear();
+    f.writeRecord(damaged, QStringLiteral("Repaired"), QStringLiteral("whole again"));
+    if (!expected.contains(damaged))
+        expected << damaged;
+    QTRY_COMPARE_WITH_TIMEOUT(subjectInTable(f, damaged), QStringLiteral("Repaired"), 20000);
+    QCOMPARE(tableNames(f), sorted(expected));
+    QCOMPARE(f.dialogs.log(), QStringList());
+}
+
+// Another computer's "Encrypt then exit" arrives as its records' encrypted files taking
+// the place of the plain ones, often over several readings: the user is told once why
+// the records went, and again only for a later locking once they came back.
+void FollowFolderTest::recordsLockedElsewhereAreToldOnce()
+{
+    MainWindowFixture f;
+    startWith(f, kRecords);
+    FolderFollower& follower = followerOf(f);
+    // Two records locked together; should a reading fall between the two, the first
+    // alone is counted and the second is not told again.
+    auto toldOnce = [&] {
+        const QStringList log = f.dialogs.log();
+        return log == QStringList{QStringLiteral("Attention! | ") + lockedElsewhereText(2)} ||
+               log == QStringList{QStringLiteral("Attention! | ") + lockedElsewhereText(1)};
+    };
+    auto settled = [&](int readings) {
+        return follower.followCount() > readings && !follower.watcher().hasPending() &&
+               !follower.readingAgainSoon();
+    };
+    // As a sync tool brings them: the encrypted file, then the plain one goes.
+    auto lock = [&](const QString& name) {
+        f.writeFile(encryptedName(name), QByteArray("QLKENC") + QByteArray(200, 'x'));
+        QVERIFY(QFile::remove(f.dataPath() + name));
+    };
+
+    // A record deleted elsewhere is no locking.
+    int readings = follower.followCount();
+    f.writeRecord(kD, QStringLiteral("Date"), QStringLiteral("sweet"));
+    QTRY_VERIFY(settled(readings));
+    readings = follower.followCount();
+    QVERIFY(QFile::remove(f.dataPath() + kD));
+    QTRY_VERIFY(settled(readings));
+    QCOMPARE(f.dialogs.log(), QStringList());
+
+    lock(kA);
+    lock(kB);
+    QTRY_COMPARE(tableNames(f), QStringList{kC});
+    QVERIFY2(toldOnce(), qPrintable(f.dialogs.log().join(u'\n')));
+    // The rest arrives in a later reading: nothing more is said.
+    readings = follower.followCount();
+    lock(kC);
+    QTRY_COMPARE(tableNames(f), QStringList());
+    QTRY_VERIFY(settled(readings));
+    QVERIFY2(toldOnce(), qPrintable(f.dialogs.log().join(u'\n')));
+
+    // Restored there, the records come back; a later locking is told again.
+    f.dialogs.clear();
+    for (const StoredFile& r : kRecords) {
+        f.writeRecord(r.name, r.subject, r.body);
+        QVERIFY(QFile::remove(f.dataPath() + encryptedName(r.name)));
+    }
+    QTRY_COMPARE(tableNames(f), (QStringList{kA, kB, kC}));
+    QCOMPARE(f.dialogs.log(), QStringList());
+    lock(kA);
+    lock(kC);
+    QTRY_COMPARE(tableNames(f), QStringList{kB});
+    QVERIFY2(toldOnce(), qPrintable(f.dialogs.log().join(u'\n')));
 }
 
 QTEST_MAIN(FollowFolderTest)
