@@ -6,9 +6,8 @@ import os
 import subprocess
 
 from atspi_tree import until, xdotool
-from quenlark_e2e import MAIN_TITLE, Program, files_in, read_bytes, topic
+from quenlark_e2e import MAIN_TITLE, Program, files_in, read_bytes, topic, topic_list
 
-LIST = "Click on a topic below to view it:"
 SUBJECT = "Enter text below: subject"
 BODY = "Enter text below: body"
 NUMBER = "Record Number:"
@@ -80,7 +79,7 @@ class Computer:
         return self.window.find(role, name)
 
     def topics(self):
-        return self.find("list", LIST)
+        return topic_list(self.window)
 
     def replace_text(self, name, text):
         box = self.find("text", name)
