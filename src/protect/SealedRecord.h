@@ -1,11 +1,22 @@
 #pragma once
 
+#include "store/RecordFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <optional>
 
 namespace quenlark {
+
+// What sealing adds to the text it seals: the 64-byte header and the 16-byte tag.
+constexpr qint64 kSealedOverhead = 64 + 16;
+// The longest password line a sealed record carries: the password box takes at most
+// 32767 characters (three UTF-8 bytes each at most), between quotation marks, CR LF.
+constexpr qint64 kLongestPasswordLine = 3 * 32767 + 4;
+// The longest encrypted file the program writes: the longest record it reads, its
+// password line and the overhead. Anything longer is refused, never read.
+constexpr qint64 kLargestSealedFile = kSealedOverhead + kLargestRecordFile + kLongestPasswordLine;
 
 // How a key is made from a password: Argon2id with its two limits and a random salt.
 // Every encrypted file carries these settings, so files made with other limits (or by

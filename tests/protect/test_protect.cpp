@@ -315,7 +315,8 @@ private Q_SLOTS:
                      {kEnterPrompt, kConfirmPrompt,
                       QStringLiteral("Attention! | 1 record file(s) were NOT encrypted and were left exactly "
                                      "as they are, because each is a link to a file elsewhere, has a second "
-                                     "name, is too large to be a record, or was changed by another program "
+                                     "name, is too large to be a record, may not be written, has a name too "
+                                     "long to take its encrypted name, or was changed by another program "
                                      "meanwhile: 01020304056.ACC.  They stay in the topic list as plain "
                                      "records."),
                       kComplete}));

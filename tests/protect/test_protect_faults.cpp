@@ -6,6 +6,8 @@
 #include "protect/FolderProtection.h"
 #include "protect/ProtectJournal.h"
 #include "protect/SealedRecord.h"
+#include "protect/StateFolder.h"
+#include "support/IsolatedState.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +111,7 @@ class TestProtectFaults : public QObject
     Q_OBJECT
 
 private:
+    quenlark::test::IsolatedStateFolder m_state;
     QTemporaryDir m_root;
     int m_folders = 0;
 
@@ -229,88 +232,27 @@ private Q_SLOTS:
         qInfo("%d of %d kills struck in the middle of a run", between, kills);
     }
 
-    // Each state a run of an earlier build (which wrote every new form into a new file)
-    // can have been interrupted in, built on disk: the next start finishes it and
-    // restores every record.
-    void everyInBetweenStateIsFinished_data()
+    // Files named as development builds once named records between two forms are files
+    // like any other: nothing at start removes, wipes or renames them, and encrypting and
+    // restoring leave them as they are.
+    void namesOfEarlierBuildsAreLeftAlone()
     {
-        QTest::addColumn<QStringList>("layout"); // for records A, B, C: what is on disk
-        // P plain record, E encrypted file, T new encrypted file under its temporary name,
-        // t the same torn, W plain file moved aside, w the same half wiped, X fully wiped,
-        // O restored file under its temporary name, o the same torn.
-        QTest::newRow("encrypted files being written") << QStringList{"PT", "Pt", "P"};
-        QTest::newRow("encrypted files written, none named") << QStringList{"PT", "PT", "PT"};
-        QTest::newRow("encrypted files being named") << QStringList{"PE", "PE", "PT"};
-        QTest::newRow("plain files being moved aside") << QStringList{"EW", "PE", "PE"};
-        QTest::newRow("plain files being wiped") << QStringList{"EX", "Ew", "EW"};
-        QTest::newRow("wiped files being removed") << QStringList{"E", "EX", "EX"};
-        QTest::newRow("encryption done") << QStringList{"E", "E", "E"};
-        QTest::newRow("restored files being written") << QStringList{"EO", "Eo", "E"};
-        QTest::newRow("restored files being named") << QStringList{"PE", "EO", "EO"};
-        QTest::newRow("encrypted files being removed") << QStringList{"P", "PE", "PE"};
-    }
-    void everyInBetweenStateIsFinished()
-    {
-        QFETCH(QStringList, layout);
         const Records records = makeRecords(3);
-        const QString sealedFolder = fill(records);
-        encryptRecordFiles(sealedFolder, kPassword, {});
-        const QString folder = newFolder();
-        for (int i = 0; i < 3; ++i) {
-            const QString plain = records[i].first;
-            const QByteArray bytes = records[i].second;
-            const QString sealed = encryptedName(plain);
-            const QByteArray sealedBytes = readBytes(sealedFolder + sealed);
-            const QByteArray wiped = QByteArray(105, 'x') + "\r\n";
-            for (const QChar c : layout[i]) {
-                switch (c.toLatin1()) {
-                case 'P':
-                    writeBytes(folder + plain, bytes);
-                    break;
-                case 'E':
-                    writeBytes(folder + sealed, sealedBytes);
-                    break;
-                case 'T':
-                    writeBytes(folder + sealed + ".qlkseal", sealedBytes);
-                    break;
-                case 't':
-                    writeBytes(folder + sealed + ".qlkseal", sealedBytes.left(70));
-                    break;
-                case 'W':
-                    writeBytes(folder + plain + ".qlkwipe", bytes);
-                    break;
-                case 'w':
-                    writeBytes(folder + plain + ".qlkwipe", wiped + bytes.mid(wiped.size()));
-                    break;
-                case 'X':
-                    writeBytes(folder + plain + ".qlkwipe",
-                               wiped.repeated(int(bytes.size() / 107) + 1).left(bytes.size()));
-                    break;
-                case 'O':
-                    writeBytes(folder + plain + ".qlkopen", bytes);
-                    break;
-                case 'o':
-                    writeBytes(folder + plain + ".qlkopen", bytes.left(5));
-                    break;
-                }
-            }
-        }
-        // Without the password the left-overs that need none are finished already, and no
-        // record is lost or listed twice.
+        const QString folder = fill(records);
+        const QMap<QString, QByteArray> others = {
+            {encryptedName(records[0].first) + QStringLiteral(".qlkseal"), "QLKENC\x02 not a journal"},
+            {records[1].first + QStringLiteral(".qlkwipe"), records[1].second},
+            {records[2].first + QStringLiteral(".qlkopen"), "\"someone's\"\r\n\"file\"\r\n"},
+        };
+        for (auto it = others.cbegin(); it != others.cend(); ++it)
+            writeBytes(folder + it.key(), it.value());
         finishInterruptedWork(folder);
-        for (const QString& name : entries(folder))
-            QVERIFY2(FilePattern::records().matches(name) || encryptedPattern().matches(name),
-                     qPrintable(name));
-
-        const RestoreOutcome outcome = startWithPassword(folder);
-        QCOMPARE(outcome.locked, 0);
-        QCOMPARE(outcome.restored, int(std::count_if(layout.begin(), layout.end(),
-                                                     [](const QString& l) { return l.contains(u'E'); })));
-        verifyExactly(folder, records);
         encryptRecordFiles(folder, kPassword, {});
-        QCOMPARE(entries(folder), namesOf(records, true));
-        startWithPassword(folder);
-        verifyExactly(folder, records);
+        QCOMPARE(startWithPassword(folder).restored, 3);
+        for (auto it = others.cbegin(); it != others.cend(); ++it)
+            QCOMPARE(readBytes(folder + it.key()), it.value());
+        for (const auto& [name, bytes] : records)
+            QCOMPARE(readBytes(folder + name), bytes);
     }
 
     // Each state a journaled run can be stopped in, built on disk with a real journal over
@@ -360,8 +302,9 @@ private Q_SLOTS:
                 QVERIFY(f.resize(cutTo));
         };
         {
+            const JournalSeal seal = *journalSealFor(folder, true);
             JournalWriter journal(journalPath(folder),
-                                  encrypting ? JournalKind::Encrypting : JournalKind::Restoring);
+                                  encrypting ? JournalKind::Encrypting : JournalKind::Restoring, seal);
             for (const auto& [plain, bytes] : records) {
                 const QString name = encrypting ? plain : encryptedName(plain);
                 writeBytes(folder + name,
@@ -369,7 +312,8 @@ private Q_SLOTS:
                 const FileRead read = readOwnFile(folder + name, 1 << 20, true);
                 QCOMPARE(read.kind, FileKind::Own);
                 const QByteArray text = readBytes(sealedFolder + encryptedName(plain));
-                journal.add(name, read.identity, text, journalTextDigest(text));
+                journal.add(name, read.identity, text, journalTextDigest(text), bytes.size(),
+                            journalPlainBlocks(seal, bytes));
             }
             journal.finish();
         }
@@ -380,7 +324,7 @@ private Q_SLOTS:
             const QByteArray sealedBytes = readBytes(sealedFolder + encryptedName(records[i].first));
             switch (layout[i].at(0).toLatin1()) {
             case 't':
-                inPlace(plain, sealedBytes.left(100), -1);
+                inPlace(plain, sealedBytes.left(512), -1);
                 break;
             case 'S':
                 inPlace(plain, sealedBytes, -1);
@@ -395,11 +339,12 @@ private Q_SLOTS:
                 QVERIFY(QFile::rename(plain, sealed));
                 break;
             case 'h':
+                // Torn where a write is: at a 512-byte block.
                 if (encrypting) {
-                    inPlace(plain, sealedBytes.left(100), -1);
+                    inPlace(plain, sealedBytes.left(512), -1);
                     QVERIFY(QFile::rename(plain, sealed));
                 } else {
-                    inPlace(sealed, bytes.left(100), -1);
+                    inPlace(sealed, bytes.left(512), -1);
                 }
                 break;
             case 'u':
@@ -442,42 +387,65 @@ private Q_SLOTS:
         verifyExactly(folder, records);
     }
 
-    // A journal that never reached its end, or was damaged since, is never acted on: it
-    // goes, and every file stays as it is. Another computer's journal (brought by a sync
-    // tool) is neither acted on nor removed.
+    // A journal that never reached its end goes; one damaged since, sealed with another
+    // secret or written for another folder is set aside unused and reported. Either way
+    // every file stays as it is. A file in the data folder is never a journal.
     void unfinishedOrForeignJournalsTouchNothing()
     {
         const Records records = makeRecords(4);
         const QString folder = fill(records);
         const QString path = journalPath(folder);
-        {
-            JournalWriter journal(path, JournalKind::Encrypting);
+        const JournalSeal seal = *journalSealFor(folder, true);
+        const auto writeJournal = [&](const QString& to, const JournalSeal& with) {
+            JournalWriter journal(to, JournalKind::Encrypting, with);
             for (const auto& [name, bytes] : records)
                 journal.add(name, readOwnFile(folder + name, 1 << 20, true).identity, QByteArray(200, 'Q'),
-                            journalTextDigest(QByteArray(200, 'Q')));
+                            journalTextDigest(QByteArray(200, 'Q')), bytes.size(),
+                            journalPlainBlocks(with, bytes));
             journal.finish();
-        }
+        };
+        writeJournal(path, seal);
         const QByteArray whole = readBytes(path);
-        QVERIFY(readJournal(path).has_value());
+        QCOMPARE(checkJournal(path, &seal).status, JournalStatus::Finished);
         QRandomGenerator random(11);
         for (int round = 0; round < 40; ++round) {
             QByteArray damaged = whole;
-            if (round % 2 == 0)
+            const bool cut = round % 2 == 0;
+            if (cut)
                 damaged.truncate(qsizetype(random.bounded(int(whole.size()))));
             else
                 damaged[qsizetype(random.bounded(int(whole.size())))] ^= char(1 << random.bounded(8));
             writeBytes(path, damaged);
-            QVERIFY2(!readJournal(path).has_value(), qPrintable(QString::number(round)));
-            finishInterruptedWork(folder);
+            const JournalStatus status = checkJournal(path, &seal).status;
+            QVERIFY2(status == JournalStatus::Unfinished || status == JournalStatus::Refused,
+                     qPrintable(QString::number(round)));
+            const InterruptedWork settled = finishInterruptedWork(folder);
             QVERIFY(!QFileInfo::exists(path));
+            // Reported once when set aside, and kept aside for the user; a journal that
+            // never reached its end is simply gone.
+            QCOMPARE(settled.setAside.isEmpty(), status == JournalStatus::Unfinished);
+            if (!settled.setAside.isEmpty()) {
+                QCOMPARE(readBytes(settled.setAside), damaged);
+                QVERIFY(QFile::remove(settled.setAside));
+            }
+            QVERIFY(finishInterruptedWork(folder).setAside.isEmpty());
             verifyExactly(folder, records);
         }
-        const QString foreign = folder + QStringLiteral("quenlark-0123456789abcdef.qlkjournal");
-        QVERIFY(foreign != path);
-        writeBytes(foreign, whole);
+        // Sealed with another secret, or written for another folder (a copy of this one).
+        const QByteArray otherSecret(32, 'k');
+        writeJournal(path, {otherSecret, seal.folder});
+        QVERIFY(!finishInterruptedWork(folder).setAside.isEmpty());
+        const QString other = newFolder();
+        writeJournal(path, {seal.secret, folderIdentity(other)});
+        QVERIFY(!finishInterruptedWork(folder).setAside.isEmpty());
+        verifyExactly(folder, records);
+        // A journal in the data folder, under the name journals once had there, is a file
+        // like any other.
+        const QString planted = folder + QStringLiteral("quenlark-0123456789abcdef.qlkjournal");
+        writeBytes(planted, whole);
         finishInterruptedWork(folder);
-        QCOMPARE(readBytes(foreign), whole);
-        QVERIFY(QFile::remove(foreign));
+        QCOMPARE(readBytes(planted), whole);
+        QVERIFY(QFile::remove(planted));
         verifyExactly(folder, records);
     }
 

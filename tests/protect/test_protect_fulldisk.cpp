@@ -5,6 +5,7 @@
 #include "protect/FolderProtection.h"
 #include "store/RecordFile.h"
 #include "support/FullDisk.h"
+#include "support/IsolatedState.h"
 
 #include <QDir>
 #include <QMap>
@@ -16,6 +17,8 @@ using quenlark::test::FullDisk;
 class TestProtectFullDisk : public QObject
 {
     Q_OBJECT
+
+    quenlark::test::IsolatedStateFolder m_state;
 
 private Q_SLOTS:
     void encryptionOnAFullDiskLosesNoRecord_data()
