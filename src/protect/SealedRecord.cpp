@@ -13,9 +13,9 @@ namespace {
 
 constexpr char kMagic[] = {'Q', 'L', 'K', 'E', 'N', 'C'};
 constexpr int kMagicBytes = int(sizeof kMagic);
-// Version 1: the header alone is authenticated with the text. Version 2 adds the
-// record's plain file name. New files are always version 2.
-constexpr quint8 kUnboundVersion = 1;
+// Version 2 authenticates the record's plain file name with the header and the text.
+// (Version 1, which bound no name and so let a file renamed over another record's name
+// open as that record, was never released and is not read.)
 constexpr quint8 kVersion = 2;
 constexpr int kOpsAt = kMagicBytes + 2;
 constexpr int kMemAt = kOpsAt + 8;
@@ -48,13 +48,12 @@ bool accepted(quint64 ops, quint64 mem)
     return false;
 }
 
-// The data authenticated beside the text: the header, and from version 2 on the name of
-// the record the file belongs to.
+// The data authenticated beside the text: the header and the name of the record the file
+// belongs to.
 QByteArray associatedData(const unsigned char* header, const QString& record)
 {
     QByteArray ad(reinterpret_cast<const char*>(header), kHeaderBytes);
-    if (header[kMagicBytes] != kUnboundVersion)
-        ad += record.toUtf8();
+    ad += record.toUtf8();
     return ad;
 }
 
@@ -154,8 +153,7 @@ std::optional<KeyDerivation> sealedDerivation(const QByteArray& sealed)
     if (sealed.size() < kHeaderBytes + kTagBytes || std::memcmp(sealed.constData(), kMagic, kMagicBytes) != 0)
         return std::nullopt;
     const unsigned char* p = bytesOf(sealed);
-    if ((p[kMagicBytes] != kVersion && p[kMagicBytes] != kUnboundVersion) ||
-        p[kMagicBytes + 1] != quint8(crypto_pwhash_ALG_ARGON2ID13)) {
+    if (p[kMagicBytes] != kVersion || p[kMagicBytes + 1] != quint8(crypto_pwhash_ALG_ARGON2ID13)) {
         return std::nullopt;
     }
     KeyDerivation how;

@@ -43,10 +43,10 @@ struct KeyDerivation
 //   ciphertext with its 16-byte tag (XChaCha20-Poly1305).
 // The 64 header bytes are authenticated together with the text, so a changed limit,
 // salt or nonce makes the file fail to open just as a changed byte of the text does.
-// Version 2 also authenticates the record the file belongs to (its plain file name:
-// record number and flag letter), which is not stored in the file: a file renamed to
-// another record's name, or to the other flag letter, does not open. Version 1 files,
-// which carry no such binding, still open.
+// The record the file belongs to (its plain file name: record number and flag letter),
+// which is not stored in the file, is authenticated too: a file renamed to another
+// record's name, or to the other flag letter, does not open. Only format version 2 is
+// read.
 class RecordKey
 {
 public:
@@ -63,7 +63,7 @@ public:
     // fresh random nonce; returns the whole file's bytes (format version 2).
     QByteArray seal(const QByteArray& plain, const QString& record) const;
     // The plain bytes, or nothing when 'sealed' was not made with this key, belongs to
-    // another record than 'record' (version 2), or was changed in any byte.
+    // another record than 'record', or was changed in any byte.
     std::optional<QByteArray> open(const QByteArray& sealed, const QString& record) const;
 
     // How many keys this process has derived (the benchmark reports it).

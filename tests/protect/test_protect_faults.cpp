@@ -669,30 +669,43 @@ private Q_SLOTS:
         verifyExactly(folder, expected);
     }
 
-    // Encrypted files made by this version and by the first format, checked in with the
-    // records they hold: a change that would lock users out of their records fails here.
+    // Encrypted files made by this version, checked in with the records they hold: a change
+    // that would lock users out of their records fails here. Files of the first format,
+    // which bound no record name, were never released and stay encrypted, unchanged: one
+    // renamed over another record's name must not open as that record.
     void checkedInEncryptedFilesOpen_data()
     {
         QTest::addColumn<QString>("made");
-        QTest::newRow("current format") << "version2";
-        QTest::newRow("first format") << "version1";
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("current format") << "version2" << true;
+        QTest::newRow("first format") << "version1" << false;
     }
     void checkedInEncryptedFilesOpen()
     {
         QFETCH(QString, made);
+        QFETCH(bool, opens);
         const QString data = QStringLiteral(QUENLARK_TEST_DATA "/encrypted/");
         const QString folder = newFolder();
         Records expected;
+        QMap<QString, QByteArray> sealed;
         for (const QString& name : QDir(data + made).entryList(QDir::Files, QDir::Name)) {
             QVERIFY(QFile::copy(data + made + u'/' + name, folder + name));
+            sealed.insert(name, readBytes(folder + name));
             expected.append(
                 {restoredName(name), readBytes(data + QStringLiteral("plain/") + restoredName(name))});
         }
         QCOMPARE(expected.size(), 2);
         QCOMPARE(restoreRecordFiles(folder, QStringLiteral("wrong password")).locked, 2);
         const RestoreOutcome outcome = restoreRecordFiles(folder, QStringLiteral("fixture password"));
-        QCOMPARE(outcome.restored, 2);
-        verifyExactly(folder, expected);
+        QCOMPARE(outcome.restored, opens ? 2 : 0);
+        if (opens) {
+            verifyExactly(folder, expected);
+            return;
+        }
+        QCOMPARE(outcome.locked, 2);
+        QCOMPARE(entries(folder), QStringList(sealed.keys()));
+        for (auto it = sealed.cbegin(); it != sealed.cend(); ++it)
+            QCOMPARE(readBytes(folder + it.key()), it.value());
     }
 
 private:
