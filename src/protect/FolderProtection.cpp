@@ -698,11 +698,25 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
     }
     // 3. Once on the disk, every record counted encrypted must still be its very file
     //    under its encrypted name; any other is named as not encrypted.
+    //    One another program wrote into after it took its encrypted name goes back to its
+    //    record's name, unless it holds an encrypted text.
     for (size_t i = 0; i < run.size(); ++i) {
         const Sealing& s = run[i];
-        if (changed[i] || s.stage != Sealing::Stage::Named ||
-            stampOf(folder + encryptedName(s.name)) != s.stamp)
+        const QString sealedPath = folder + encryptedName(s.name);
+        if (changed[i] || s.stage != Sealing::Stage::Named) {
             outcome.leftAlone << s.name;
+            continue;
+        }
+        const std::optional<FileStamp> now = stampOf(sealedPath);
+        if (now == s.stamp)
+            continue;
+        outcome.leftAlone << s.name;
+        if (!now || readOwnFileHead(sealedPath, kLargestSealedFile, false, 6).bytes == "QLKENC")
+            continue;
+        quietly([&] {
+            if (renameEntryUnlessTaken(sealedPath, folder + s.name))
+                syncFolder(folder, {folder + s.name});
+        });
     }
     // 4. The journal goes. Should that not reach the disk, the next start finds every
     //    record of it encrypted already and removes it.
