@@ -103,8 +103,12 @@ QString makeStateFolder()
         throw stateFailure(parent, QStringLiteral("the folder could not be made"));
 #ifdef Q_OS_UNIX
     const QByteArray native = QFile::encodeName(path.chopped(1));
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        if (errno == ENOSPC)
+            throw RunError(RunError::DiskFull,
+                           QStringLiteral("Disk full: ") + QDir::toNativeSeparators(path));
         throw stateFailure(path, errnoText());
+    }
     struct stat st
     {
     };
@@ -168,10 +172,15 @@ std::optional<QByteArray> stateSecret(bool make)
         }
         throw stateFailure(path, errnoText());
     }
+    errno = 0;
     const bool ok = ::write(fd, secret.constData(), kSecretBytes) == kSecretBytes && ::fsync(fd) == 0;
+    const int number = errno;
     ::close(fd);
     if (!ok) {
         ::unlink(QFile::encodeName(path).constData());
+        if (number == ENOSPC)
+            throw RunError(RunError::DiskFull,
+                           QStringLiteral("Disk full: ") + QDir::toNativeSeparators(path));
         throw stateFailure(path, QStringLiteral("the secret could not be written"));
     }
 #else
