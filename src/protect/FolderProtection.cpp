@@ -164,11 +164,11 @@ enum class Renamed {
 // can go by, and another program (a sync tool, a second copy saving) may put its own file
 // under 'from' at any instant: so afterwards 'to' must hold that very file, unchanged, or
 // the other program's file goes back to its name. Throws RunError.
-Renamed renameWritten(const QString& from, const QString& to, const FileStamp& written)
+Renamed renameWritten(const QString& from, const QString& to, const WrittenStamp& written)
 {
     if (!renameEntryUnlessTaken(from, to))
         return Renamed::Taken;
-    const std::optional<FileStamp> now = stampOf(to);
+    const std::optional<WrittenStamp> now = stampOf(to);
     if (now && *now == written)
         return Renamed::Done;
     // Should a third file have taken the old name meanwhile, the renamed one stays where it
@@ -236,7 +236,7 @@ void settleEntry(const QString& folder, const JournalSeal& seal, bool encrypting
     }
     if (state != EntryState::Sealed)
         file.replaceWith(sealed);
-    const FileStamp stamp = file.stamp();
+    const WrittenStamp stamp = file.stamp();
     file.close();
     if (renameWritten(plainPath, sealedPath, stamp) == Renamed::Done)
         written << sealedPath;
@@ -331,7 +331,7 @@ struct Sealing
     QString name;
     QByteArray plainDigest; // only where its identity cannot tell a change (see above)
     JournalEntry entry;
-    FileStamp stamp; // its file once written
+    WrittenStamp stamp; // its file once written
     // Overwriting: its plain file may hold a mix of both texts.
     enum class Stage { Journaled, Overwriting, Overwritten, Named, Dropped } stage = Stage::Journaled;
 };
@@ -487,7 +487,7 @@ bool wipeAndDelete(const QString& path, int lineLength)
     syncOne(path);
     // Only the file wiped goes: should another have been put under the name meanwhile, it
     // stays.
-    const std::optional<FileStamp> now = stampOf(path);
+    const std::optional<WrittenStamp> now = stampOf(path);
     if (!now || now->inode != inode)
         return false;
     removeEntry(path);
@@ -707,7 +707,7 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
             outcome.leftAlone << s.name;
             continue;
         }
-        const std::optional<FileStamp> now = stampOf(sealedPath);
+        const std::optional<WrittenStamp> now = stampOf(sealedPath);
         if (now == s.stamp)
             continue;
         outcome.leftAlone << s.name;
@@ -763,7 +763,7 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
             const std::optional<KeyDerivation>& how = hows[size_t(i)];
             if (!how) {
                 ++outcome.locked;
-                const std::optional<FileStamp> stamp = stampOf(folder + names[i]);
+                const std::optional<WrittenStamp> stamp = stampOf(folder + names[i]);
                 if (stamp && stamp->size > longest)
                     outcome.refused << names[i];
                 continue;
@@ -891,7 +891,7 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
                     o.stage = Opening::Stage::Dropped;
                     return;
                 }
-                FileStamp stamp;
+                WrittenStamp stamp;
                 {
                     std::optional<QByteArray> plain = openRecord(sealed, *o.key, line, o.record);
                     if (!plain) { // damaged since it was encrypted: it stays as it is

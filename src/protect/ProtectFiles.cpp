@@ -97,7 +97,7 @@ int openNoFollow(const QString& path, int flags, mode_t mode = 0666)
     return ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
 }
 
-FileStamp stampFrom(const struct stat& st)
+WrittenStamp stampFrom(const struct stat& st)
 {
 #if defined(Q_OS_MACOS)
     const qint64 modifiedNs = qint64(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;
@@ -178,7 +178,7 @@ FileIdentity identityOf(const QFileInfo& info)
 
 } // namespace
 
-std::optional<FileStamp> stampOf(const QString& path)
+std::optional<WrittenStamp> stampOf(const QString& path)
 {
 #ifdef Q_OS_UNIX
     struct stat st
@@ -191,7 +191,7 @@ std::optional<FileStamp> stampOf(const QString& path)
     const QFileInfo info(path);
     if (info.isSymLink() || info.isJunction() || info.isShortcut() || !info.isFile())
         return std::nullopt;
-    return FileStamp{0, info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000};
+    return WrittenStamp{0, info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000};
 #endif
 }
 
@@ -436,7 +436,7 @@ FileInPlace::~FileInPlace()
     close();
 }
 
-FileStamp FileInPlace::stamp() const
+WrittenStamp FileInPlace::stamp() const
 {
 #ifdef Q_OS_UNIX
     struct stat st

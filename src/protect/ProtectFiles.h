@@ -36,17 +36,17 @@ struct FileIdentity
 
 // What a written file looks like afterwards: its inode, size and modification time
 // (which a rename leaves as they are). Where there are no inode numbers the inode is 0.
-struct FileStamp
+struct WrittenStamp
 {
     quint64 inode = 0;
     qint64 size = -1;
     qint64 modifiedNs = 0;
-    bool operator==(const FileStamp&) const = default;
+    bool operator==(const WrittenStamp&) const = default;
 };
 
 // The stamp of the regular file under 'path' (a link is not followed); nothing for
 // anything else or nothing at all.
-std::optional<FileStamp> stampOf(const QString& path);
+std::optional<WrittenStamp> stampOf(const QString& path);
 
 struct FileRead
 {
@@ -81,7 +81,7 @@ public:
     FileKind kind() const { return m_kind; }
     const FileIdentity& identity() const { return m_identity; }
     // The file's stamp as it is now, through the open file. Throws RunError.
-    FileStamp stamp() const;
+    WrittenStamp stamp() const;
     // The file's first 'count' bytes (fewer where it is shorter). Throws RunError.
     QByteArray read(qint64 count);
     // Writes 'bytes' from the start and cuts the file to their length, without syncing.

@@ -4,6 +4,7 @@
 #include "platform/ProgressBar.h"
 #include "platform/TopicListBox.h"
 #include "protect/FolderProtection.h"
+#include "protect/ProtectJournal.h"
 #include "support/Fixture.h"
 
 #include <QApplication>
@@ -247,6 +248,47 @@ private Q_SLOTS:
         QCOMPARE(f->fileNames(), QStringList({"01020304056.ACP", "09132301855.EACC", "11223344557.ACC"}));
         QCOMPARE(f->readFile(QStringLiteral("09132301855.EACC")), changed);
         QCOMPARE(f->ui().topicList->count(), 2);
+    }
+
+    // A journal for the data folder that this installation cannot prove it wrote (here:
+    // damaged) is set aside, said once at the next start, and never acted on; the start
+    // goes on and lists every record. A folder under the journal's name blocks nothing
+    // either.
+    void anUnprovedJournalIsReportedOnceAndBlocksNothing_data()
+    {
+        QTest::addColumn<bool>("folderThere");
+        QTest::newRow("a damaged journal") << false;
+        QTest::newRow("a folder under the journal's name") << true;
+    }
+    void anUnprovedJournalIsReportedOnceAndBlocksNothing()
+    {
+        QFETCH(bool, folderThere);
+        f = std::make_unique<MainWindowFixture>();
+        for (const auto& [name, bytes] : kRecords)
+            f->writeFile(name, bytes);
+        const QString journal = journalPath(f->dataPath());
+        QVERIFY(QDir().mkpath(QFileInfo(journal).absolutePath()));
+        if (folderThere) {
+            QVERIFY(QDir().mkpath(journal + QStringLiteral("/inside")));
+        } else {
+            QFile damaged(journal);
+            QVERIFY(damaged.open(QIODevice::WriteOnly));
+            damaged.write("QLKJOURNAL2\nE" + QByteArray(40, 'x'));
+        }
+        f->writeLocation(f->dataPath());
+        f->start();
+        QCOMPARE(f->dialogs.log().size(), 2);
+        QVERIFY2(f->dialogs.log()[0].startsWith(QStringLiteral(
+                     "Attention! | The journal of an interrupted encryption or restore of this data folder "
+                     "could not be proved to be this program's own, so it was set aside unused: ")),
+                 qPrintable(f->dialogs.log()[0]));
+        QCOMPARE(f->dialogs.log()[1], kWelcome);
+        QCOMPARE(f->ui().topicList->count(), 3);
+        QVERIFY(!QFileInfo::exists(journal));
+        verifyPlainRecords(kRecords);
+        f->dialogs.clear();
+        f->start();
+        QCOMPARE(f->dialogs.log(), QStringList{kWelcome});
     }
 
     void aStaleScratchFileIsRemovedAtStart()
