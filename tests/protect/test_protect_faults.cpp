@@ -942,6 +942,23 @@ private Q_SLOTS:
             QCOMPARE(readBytes(folder + name), bytes);
     }
 
+    // Records encrypted over more runs than a start may spend keys on, each run with a salt
+    // of its own: every one opens, because a salt that opens a file costs nothing against
+    // that limit.
+    void saltsThatOpenFilesAreNotCountedAgainstTheLimit()
+    {
+        const Records records = makeRecords(36);
+        const QString folder = newFolder();
+        for (const auto& [name, bytes] : records) { // one run per record
+            writeBytes(folder + name, bytes);
+            encryptRecordFiles(folder, kPassword, {});
+        }
+        const RestoreOutcome outcome = startWithPassword(folder);
+        QCOMPARE(outcome.locked, 0);
+        QCOMPARE(outcome.restored, 36);
+        verifyExactly(folder, records);
+    }
+
     // A record whose name is too long to take the letter of its encrypted name stays plain
     // and is named; the run encrypts the others and says so.
     void aNameTooLongForItsEncryptedNameStaysPlain()
