@@ -40,6 +40,11 @@ constexpr size_t kMostKeysPerStart = 32;
 // Files read and sealed or opened at once: a batch's texts are in memory together.
 constexpr qsizetype kBatch = 128;
 
+// Restoring reads an encrypted file up to this size whole while it looks at the headers,
+// and keeps at most kMostKept bytes of such files for the step that opens them.
+constexpr qint64 kSmallFile = 16384;
+constexpr qint64 kMostKept = 32 << 20;
+
 // The longest file name the file systems the program runs on take (bytes on POSIX, UTF-16
 // units on Windows).
 constexpr qsizetype kLongestFileName = 255;
@@ -749,13 +754,18 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
         //    opens nothing counts against the keys a start may derive; one that opens a
         //    file does not, so planted files can never keep genuine ones shut.
         std::vector<std::optional<KeyDerivation>> hows(size_t(names.size()));
+        // A small file is read whole at once and kept for the next step, up to a bound, so
+        // that most records are opened once.
+        std::vector<FileRead> whole(size_t(names.size()));
+        std::atomic<qint64> kept{0};
         forEachAtOnce(hows.size(), [&](size_t i) {
-            const FileRead head =
-                readOwnFileHead(folder + names[qsizetype(i)], longest, true, kSealedOverhead);
-            if (head.kind == FileKind::TooLarge)
+            FileRead head = readOwnFileHead(folder + names[qsizetype(i)], longest, true, kSmallFile + 1);
+            if (head.kind != FileKind::Own)
                 return;
-            if (head.kind == FileKind::Own)
-                hows[i] = sealedDerivation(head.bytes);
+            hows[i] = sealedDerivation(head.bytes);
+            if (hows[i] && head.bytes.size() <= kSmallFile && head.bytes.size() == head.identity.size &&
+                kept.fetch_add(head.bytes.size()) + head.bytes.size() <= kMostKept)
+                whole[i] = std::move(head);
         });
         QHash<QByteArray, size_t> groupOf;
         std::vector<std::vector<qsizetype>> groups;
@@ -816,7 +826,9 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
                     // Only a file of its own is overwritten where it lies; one with a second
                     // name stays as it is.
                     Read& read = batch[i];
-                    read.sealed = readOwnFile(folder + name, longest, true);
+                    FileRead& early = whole[size_t(members[from + i])];
+                    read.sealed = early.kind == FileKind::Own ? std::move(early)
+                                                              : readOwnFile(folder + name, longest, true);
                     if (read.sealed.kind != FileKind::Own)
                         return;
                     std::optional<QByteArray> plain = openRecord(read.sealed.bytes, key, line, record);
@@ -878,7 +890,8 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
             JournalTexts texts(journal);
             forEachAtOnce(run.size(), [&](size_t i) {
                 Opening& o = run[i];
-                const QByteArray sealed = texts.text(o.entry);
+                // Checked by opening it: an encrypted text opens only when whole.
+                const QByteArray sealed = texts.text(o.entry, JournalTexts::Check::ByOpening);
                 FileInPlace file(folder + o.name);
                 if (file.kind() != FileKind::Own || file.identity().inode != o.entry.identity.inode) {
                     o.stage = Opening::Stage::Dropped; // gone or replaced since step 2
