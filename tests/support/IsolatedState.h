@@ -24,6 +24,10 @@ public:
     }
     ~IsolatedStateFolder()
     {
+        // A newer one made before this one goes (a fixture replaced by the next) keeps its
+        // own folder.
+        if (qgetenv("XDG_STATE_HOME") != QFile::encodeName(m_dir.path()))
+            return;
         if (m_had)
             qputenv("XDG_STATE_HOME", m_old);
         else
