@@ -7,10 +7,13 @@
 #include "protect/ProtectFiles.h"
 #include "protect/ProtectJournal.h"
 #include "protect/SealedRecord.h"
+#include "protect/StateFolder.h"
+#include "store/RecordFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <atomic>
@@ -27,22 +30,22 @@ namespace quenlark {
 
 namespace {
 
-// The names a file had while it was between two forms in runs of earlier builds, which
-// wrote each new form into a new file. None matches the record pattern or the encrypted
-// pattern, so a left-over is never listed as a record, and each says which step it was
-// in: a new encrypted file before it takes its name, a plain file moved out of its name
-// to be wiped, a restored file before it takes its name.
-const QString kSealingSuffix = QStringLiteral(".qlkseal");
-const QString kWipingSuffix = QStringLiteral(".qlkwipe");
-const QString kOpeningSuffix = QStringLiteral(".qlkopen");
-
-constexpr qint64 kLargestSealedBytes = 2 * kLargestRecordBytes;
-
 // Every distinct salt costs a key derivation (tens of milliseconds and 64 MiB). One
-// encryption run writes one salt; a start derives at most this many keys, so a folder
-// planted with thousands of salts cannot stall it. Files beyond stay encrypted for a
-// later start.
-constexpr size_t kMostKeysPerStart = 32;
+// encryption run writes one salt; a start derives at most this many keys for salts that
+// open nothing, so a folder planted with thousands of salts cannot stall it. Files
+// beyond stay encrypted for a later start.
+
+// Files read and sealed or opened at once: a batch's texts are in memory together.
+constexpr qsizetype kBatch = 128;
+
+// Restoring reads an encrypted file up to this size whole while it looks at the headers,
+// and keeps at most kMostKept bytes of such files for the step that opens them.
+constexpr qint64 kSmallFile = 16384;
+constexpr qint64 kMostKept = 32 << 20;
+
+// The longest file name the file systems the program runs on take (bytes on POSIX, UTF-16
+// units on Windows).
+constexpr qsizetype kLongestFileName = 255;
 
 // Each sealed record carries the password line after its two fields, as the record
 // files of earlier versions did; it is added and removed in memory only.
@@ -65,6 +68,14 @@ RunError notAsWritten(const QString& path)
     return RunError(RunError::PathFileAccessError,
                     QStringLiteral("Path/File access error: the file did not read back as written: ") +
                         QDir::toNativeSeparators(path));
+}
+
+// True when 'name' can take the letter "E" of its encrypted name on any file system the
+// program runs on.
+bool encryptedNameFits(const QString& name)
+{
+    const QString sealed = encryptedName(name);
+    return sealed.size() <= kLongestFileName && QFile::encodeName(sealed).size() <= kLongestFileName;
 }
 
 // Forces one file's overwritten bytes to the disk (the scratch file, a single wipe);
@@ -123,12 +134,6 @@ template <typename Step> void forEachAtOnce(size_t count, Step&& step)
         std::rethrow_exception(first);
 }
 
-// The bytes of a sealed file's header (magic, limits, salt and nonce): a file that
-// begins with a journal entry's header is that entry's encrypted text, whole or in part,
-// since the nonce is drawn afresh for every file.
-constexpr qsizetype kSealedHeaderBytes = 64;
-constexpr qsizetype kSealedMagicBytes = 7;
-
 // The wall-clock time now, in nanoseconds: the clock a file's status-change time is
 // taken from.
 qint64 wallClockNs()
@@ -149,67 +154,161 @@ bool unchangedSinceRead(const FileIdentity& now, const FileIdentity& read, qint6
     return read.inode != 0 && now == read && read.changeNs < readAtNs - kCoarseSteps;
 }
 
-// Settles what a killed or failed run left in 'folder' through this computer's journal.
-// Each file of the journal is found by its inode under its old name or its new one,
-// whatever state the disk kept it in. Encrypting, such a record becomes its encrypted
-// file: with its encrypted text, under its encrypted name. Restoring, it goes back to
-// its encrypted file, which the restore that follows opens again. A plain file changed
-// since by another program (another file under the name, or bytes that are neither the
-// text read nor, in part, its encrypted text) is left as it is. Then the journal goes.
-// An unfinished journal goes at once: no file was touched after it.
-void settleJournal(const QString& folder)
+// How renaming a file just written went.
+enum class Renamed {
+    Done,    // the new name holds the very file written, unchanged since
+    Taken,   // something stands under the new name: nothing was renamed
+    NotOurs, // another program had put another file under the old name, or changed the
+             // file since it was written: whatever was renamed has its old name back
+};
+
+// Gives the file just written ('written': its stamp through its descriptor, taken before
+// it was closed) the name 'to', unless something stands there. Names are all a rename
+// can go by, and another program (a sync tool, a second copy saving) may put its own file
+// under 'from' at any instant: so afterwards 'to' must hold that very file, unchanged, or
+// the other program's file goes back to its name. Throws RunError.
+Renamed renameWritten(const QString& from, const QString& to, const WrittenStamp& written)
 {
-    const QString path = journalPath(folder);
-    if (!entryExists(path))
-        return;
-    if (const std::optional<Journal> journal = readJournal(path)) {
-        JournalTexts texts(path);
-        QStringList written;
-        const bool encrypting = journal->kind == JournalKind::Encrypting;
-        for (const JournalEntry& entry : journal->entries) {
-            const QString sealedPath = folder + (encrypting ? encryptedName(entry.name) : entry.name);
-            const QString plainPath = folder + (encrypting ? entry.name : restoredName(entry.name));
-            const QByteArray sealed = texts.text(entry);
-            const auto ours = [&](const FileInPlace& file) {
-                return file.kind() == FileKind::Own && file.identity().inode == entry.identity.inode;
-            };
-            if (FileInPlace file(sealedPath); file.kind() != FileKind::Missing) {
-                if (!ours(file) || file.identity() == entry.identity ||
-                    file.read(sealed.size() + 1) == sealed)
-                    continue; // not this record's file, or as it should be
+    if (!renameEntryUnlessTaken(from, to))
+        return Renamed::Taken;
+    const std::optional<WrittenStamp> now = stampOf(to);
+    if (now && *now == written)
+        return Renamed::Done;
+    // Should a third file have taken the old name meanwhile, the renamed one stays where it
+    // is; the caller reports the record.
+    renameEntryUnlessTaken(to, from);
+    return Renamed::NotOurs;
+}
+
+// Reads up to 'count' bytes of a file in place (a record's or an encrypted file's, both
+// capped), to be measured against a journal entry.
+QByteArray headOf(FileInPlace& file, qint64 count)
+{
+    return file.read(count);
+}
+
+// Settles one entry of a finished journal; adds what was written to 'written' and the
+// name of a file left as it is to 'leftAlone'. Throws RunError.
+void settleEntry(const QString& folder, const JournalSeal& seal, bool encrypting, const JournalEntry& entry,
+                 const QByteArray& sealed, QStringList& written, QStringList& leftAlone)
+{
+    const QString sealedName = encrypting ? encryptedName(entry.name) : entry.name;
+    const QString plainName = encrypting ? entry.name : restoredName(entry.name);
+    const QString sealedPath = folder + sealedName;
+    const QString plainPath = folder + plainName;
+    const qint64 longest = qMax<qint64>(sealed.size(), entry.plainSize) + 1;
+    const auto ours = [&](const FileInPlace& file) {
+        return file.kind() == FileKind::Own && file.identity().inode == entry.identity.inode;
+    };
+    bool somethingThere = false;
+    {
+        FileInPlace file(sealedPath);
+        somethingThere = file.kind() != FileKind::Missing;
+        if (ours(file)) {
+            switch (entryStateOf(seal, entry, sealed, headOf(file, longest))) {
+            case EntryState::Sealed:
+                return;
+            case EntryState::Plain:
+            case EntryState::Torn:
                 file.replaceWith(sealed);
                 written << sealedPath;
-                continue;
+                return;
+            case EntryState::Other:
+                leftAlone << sealedName;
+                return;
             }
-            FileInPlace file(plainPath);
-            if (!ours(file))
-                continue; // gone, or another file under the name
-            if (encrypting && !(file.identity() == entry.identity)) {
-                // A put-back after a failure cuts the file to the record's length first,
-                // which may leave fewer bytes than the header; the magic and the version
-                // are always there.
-                const QByteArray head = file.read(kSealedHeaderBytes);
-                if (head.size() < kSealedMagicBytes || head != sealed.left(head.size()))
-                    continue; // changed since by another program: it keeps its newer text
-            }
-            file.replaceWith(sealed);
-            file.close();
-            if (renameEntryUnlessTaken(plainPath, sealedPath))
-                written << sealedPath;
         }
-        syncFolder(folder, written);
     }
+    FileInPlace file(plainPath);
+    somethingThere = somethingThere || file.kind() != FileKind::Missing;
+    if (!ours(file)) {
+        if (somethingThere) // another file under its names: another program's
+            leftAlone << plainName;
+        return;
+    }
+    const EntryState state = entryStateOf(seal, entry, sealed, headOf(file, longest));
+    if (state == EntryState::Other) {
+        leftAlone << plainName;
+        return;
+    }
+    if (!encrypting && state == EntryState::Plain)
+        return;                    // restored already, whole
+    if (entryExists(sealedPath)) { // another file took the encrypted name meanwhile
+        leftAlone << plainName;
+        return;
+    }
+    if (state != EntryState::Sealed)
+        file.replaceWith(sealed);
+    const WrittenStamp stamp = file.stamp();
+    file.close();
+    if (renameWritten(plainPath, sealedPath, stamp) == Renamed::Done)
+        written << sealedPath;
+    else
+        leftAlone << plainName;
+}
+
+// Settles what a killed or failed run left in 'folder' through this installation's
+// journal for it. Each file of the journal is found by its inode under its old name or
+// its new one, and acted on only when it holds, byte for byte, the record as read, its
+// encrypted text, or a torn mix of the two. Encrypting, such a record becomes its
+// encrypted file: with its encrypted text, under its encrypted name. Restoring, it goes
+// back to its encrypted file (unless it is back under its record's name whole), which
+// the restore that follows opens again. Anything else is left as it is and named. Then
+// the journal goes. An unfinished journal goes at once: no file was touched after it. A
+// journal that cannot be proved is set aside, never acted on.
+InterruptedWork settleJournal(const QString& folder)
+{
+    InterruptedWork out;
+    const QString path = journalPath(folder);
+    if (!entryExists(path))
+        return out;
+    const std::optional<JournalSeal> seal = journalSealFor(folder, false);
+    const JournalCheck check = checkJournal(path, seal ? &*seal : nullptr);
+    switch (check.status) {
+    case JournalStatus::Missing:
+        return out;
+    case JournalStatus::Unfinished:
+        try {
+            removeEntry(path);
+        } catch (const RunError&) {
+            out.setAside = setAsideInStateFolder(path);
+        }
+        return out;
+    case JournalStatus::Refused:
+        out.setAside = setAsideInStateFolder(path);
+        if (out.setAside.isEmpty())
+            out.setAside = path; // could not be moved: still never acted on
+        return out;
+    case JournalStatus::Finished:
+        break;
+    }
+    const bool encrypting = check.journal.kind == JournalKind::Encrypting;
+    JournalTexts texts(path);
+    QStringList written;
+    bool failed = false;
+    for (const JournalEntry& entry : check.journal.entries) {
+        try {
+            settleEntry(folder, *seal, encrypting, entry, texts.text(entry), written, out.leftAlone);
+        } catch (const RunError&) {
+            failed = true;
+            out.leftAlone << entry.name;
+        }
+    }
+    syncFolder(folder, written);
+    if (failed)
+        return out; // the next start tries again
     removeEntry(path);
-    syncFolder(folder, {});
+    syncFolder(stateFolderPath(), {});
+    return out;
 }
 
 // Makes a finished journal of 'size' bytes durable. Each text is checked against its
 // digest as it is read back to be written into its file. On a failure the journal goes
 // (no file was touched yet) and the failure is thrown.
-void commitJournal(const QString& folder, const QString& journal, qint64 size)
+void commitJournal(const QString& journal, qint64 size)
 {
     try {
-        syncFolder(folder, {journal});
+        syncFolder(stateFolderPath(), {journal});
         if (QFileInfo(journal).size() != size)
             throw notAsWritten(journal);
     } catch (const RunError&) {
@@ -225,7 +324,7 @@ void endUndoing(const QString& folder, const QStringList& written, bool allBack)
     syncFolder(folder, written);
     if (allBack) {
         removeEntry(journalPath(folder));
-        syncFolder(folder, {});
+        syncFolder(stateFolderPath(), {});
     }
 }
 
@@ -235,6 +334,7 @@ struct Sealing
     QString name;
     QByteArray plainDigest; // only where its identity cannot tell a change (see above)
     JournalEntry entry;
+    WrittenStamp stamp; // its file once written
     // Overwriting: its plain file may hold a mix of both texts.
     enum class Stage { Journaled, Overwriting, Overwritten, Named, Dropped } stage = Stage::Journaled;
 };
@@ -256,10 +356,11 @@ void undoSealing(const QString& folder, std::vector<Sealing>& run, const RecordK
         for (Sealing& s : run) {
             if (s.stage == Sealing::Stage::Named) { // back under its plain name first
                 try {
-                    if (!entryExists(folder + s.name)) {
-                        renameEntry(folder + encryptedName(s.name), folder + s.name);
+                    if (renameWritten(folder + encryptedName(s.name), folder + s.name, s.stamp) ==
+                        Renamed::Done)
                         s.stage = Sealing::Stage::Overwritten;
-                    }
+                    else
+                        all = false;
                 } catch (const RunError&) {
                     all = false;
                 }
@@ -294,59 +395,12 @@ void undoSealing(const QString& folder, std::vector<Sealing>& run, const RecordK
     }
 }
 
-// The keys of one start, one per distinct salt and limits.
-class KeyRing
-{
-public:
-    explicit KeyRing(const QString& password) : m_password(password) {}
-    // Nothing when this start has already derived as many keys as it may.
-    // Safe to call from several threads at once.
-    const RecordKey* keyFor(const KeyDerivation& how)
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        for (const auto& key : m_keys) {
-            if (key->derivation() == how)
-                return key.get();
-        }
-        if (m_keys.size() >= kMostKeysPerStart)
-            return nullptr;
-        m_keys.push_back(std::make_unique<RecordKey>(m_password, how));
-        return m_keys.back().get();
-    }
-
-    // Whether 'key' has opened a file: then the password is the one its files were
-    // encrypted under, and each of them need only be opened once, when it is restored.
-    bool opened(const RecordKey* key)
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return std::find(m_opened.begin(), m_opened.end(), key) != m_opened.end();
-    }
-    void markOpened(const RecordKey* key)
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (std::find(m_opened.begin(), m_opened.end(), key) == m_opened.end())
-            m_opened.push_back(key);
-    }
-
-private:
-    const QString& m_password;
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<RecordKey>> m_keys;
-    std::vector<const RecordKey*> m_opened;
-};
-
-// The record's bytes when 'sealed' opens under the password as the record 'record';
-// nothing otherwise. The header is checked before any key is derived.
-std::optional<QByteArray> openRecord(const QByteArray& sealed, KeyRing& keys, const QByteArray& line,
+// The record's bytes when 'sealed' opens under 'key' as the record 'record'; nothing
+// otherwise.
+std::optional<QByteArray> openRecord(const QByteArray& sealed, const RecordKey& key, const QByteArray& line,
                                      const QString& record)
 {
-    const std::optional<KeyDerivation> how = sealedDerivation(sealed);
-    if (!how)
-        return std::nullopt;
-    const RecordKey* key = keys.keyFor(*how);
-    if (!key)
-        return std::nullopt;
-    std::optional<QByteArray> plain = key->open(sealed, record);
+    std::optional<QByteArray> plain = key.open(sealed, record);
     if (!plain)
         return std::nullopt;
     if (!plain->endsWith(line)) {
@@ -364,6 +418,7 @@ struct Opening
 {
     QString name;   // its encrypted file's
     QString record; // its plain file's
+    const RecordKey* key = nullptr;
     JournalEntry entry;
     // Overwriting: its encrypted file may hold a mix of both texts.
     enum class Stage {
@@ -429,9 +484,15 @@ FilePattern encryptedPattern()
 
 bool wipeAndDelete(const QString& path, int lineLength)
 {
-    if (!overwriteOwnFile(path, lineLength))
+    quint64 inode = 0;
+    if (!overwriteOwnFile(path, lineLength, &inode))
         return false;
     syncOne(path);
+    // Only the file wiped goes: should another have been put under the name meanwhile, it
+    // stays.
+    const std::optional<WrittenStamp> now = stampOf(path);
+    if (!now || now->inode != inode)
+        return false;
     removeEntry(path);
     return true;
 }
@@ -439,7 +500,14 @@ bool wipeAndDelete(const QString& path, int lineLength)
 EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password,
                                   const std::function<void()>& beforeEach)
 {
-    settleJournal(folder);
+    EncryptOutcome outcome;
+    outcome.leftAlone = settleJournal(folder).leftAlone;
+    QByteArray line = passwordLine(password);
+    const WipeOnExit wipeLine(line);
+    if (line.size() > kLongestPasswordLine)
+        throw RunError(RunError::PathFileAccessError,
+                       QStringLiteral("Path/File access error: the password is longer than any the program "
+                                      "takes; nothing was encrypted"));
     // The key is derived (the slow step) on a helper thread while the folder is listed.
     std::optional<RecordKey> derived;
     std::optional<RunError> notDerived;
@@ -484,19 +552,17 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
     const auto isTaken = [&](const QString& name) { return entryExists(folder + name); };
 #endif
     for (const QString& name : names) {
-        if (isTaken(encryptedName(name)))
+        if (encryptedNameFits(name) && isTaken(encryptedName(name)))
             throw RunError(RunError::FileAlreadyExists,
                            QStringLiteral("File already exists: ") +
                                QDir::toNativeSeparators(folder + encryptedName(name)) +
                                QStringLiteral(" (an earlier encrypted copy of ") + name +
                                QStringLiteral("; nothing was encrypted)"));
     }
-    EncryptOutcome outcome;
     if (names.isEmpty())
         return outcome;
     const RecordKey& key = keyDerived();
-    QByteArray line = passwordLine(password);
-    const WipeOnExit wipeLine(line);
+    const JournalSeal seal = *journalSealFor(folder, true);
     const QString journal = journalPath(folder);
     const qint64 readAt = wallClockNs(); // before any record is read
     std::vector<Sealing> run;
@@ -512,24 +578,31 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
             FileKind kind = FileKind::Missing;
             FileIdentity identity;
             QByteArray plainDigest;
+            qint64 plainSize = 0;
+            QByteArray plainBlocks;
             QByteArray sealed;
             QByteArray sealedDigest;
         };
-        constexpr qsizetype kBatch = 512;
-        JournalWriter writer(journal, JournalKind::Encrypting);
+        JournalWriter writer(journal, JournalKind::Encrypting, seal);
         for (qsizetype from = 0; from < names.size(); from += kBatch) {
             std::vector<Read> batch(size_t(qMin(kBatch, names.size() - from)));
             forEachAtOnce(batch.size(), [&](size_t i) {
                 const QString& name = names[from + qsizetype(i)];
-                FileRead plain = readOwnFile(folder + name, kLargestRecordBytes, true);
-                const WipeOnExit wipePlain(plain.bytes);
                 Read& read = batch[i];
+                if (!encryptedNameFits(name)) { // it cannot take its encrypted name
+                    read.kind = FileKind::Foreign;
+                    return;
+                }
+                FileRead plain = readOwnFile(folder + name, kLargestRecordFile, true);
+                const WipeOnExit wipePlain(plain.bytes);
                 read.kind = plain.kind;
                 if (plain.kind != FileKind::Own)
                     return;
                 read.identity = plain.identity;
                 if (!unchangedSinceRead(plain.identity, plain.identity, readAt))
                     read.plainDigest = digestOf(plain.bytes);
+                read.plainSize = plain.bytes.size();
+                read.plainBlocks = journalPlainBlocks(seal, plain.bytes);
                 QByteArray text;
                 text.reserve(plain.bytes.size() + line.size());
                 const WipeOnExit wipeText(text);
@@ -555,8 +628,9 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
                     outcome.leftAlone << name;
                     continue;
                 }
-                writer.add(name, batch[i].identity, batch[i].sealed, batch[i].sealedDigest);
-                run.push_back({name, batch[i].plainDigest, {}});
+                writer.add(name, batch[i].identity, batch[i].sealed, batch[i].sealedDigest,
+                           batch[i].plainSize, batch[i].plainBlocks);
+                run.push_back({name, batch[i].plainDigest, {}, {}});
             }
         }
         if (run.empty())
@@ -564,28 +638,27 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
         const std::vector<JournalEntry> entries = writer.finish();
         for (size_t i = 0; i < run.size(); ++i)
             run[i].entry = entries[i];
-        commitJournal(folder, journal, writer.size());
+        commitJournal(journal, writer.size());
     }
+    std::vector<char> changed(run.size(), 0);
     try {
         // 2. Each plain file still holding the text read in step 1 is overwritten where it
         //    lies with its encrypted text, which leaves none of the plain text on the
-        //    disk, and takes its encrypted name; then all of them on the disk. (Should the
-        //    system stop before, the journal finishes each in whatever state the disk
-        //    kept it.)
+        //    disk, and takes its encrypted name, checked to be the very file written;
+        //    then all of them on the disk. (Should the system stop before, the journal
+        //    finishes each in whatever state the disk kept it.)
         JournalTexts texts(journal);
-        std::vector<char> changed(run.size(), 0);
         forEachAtOnce(run.size(), [&](size_t i) {
             Sealing& s = run[i];
+            // Read before the file is looked at, so that the look and the write follow
+            // each other as closely as they can.
+            const QByteArray sealed = texts.text(s.entry);
             FileInPlace file(folder + s.name);
-            if (file.kind() == FileKind::Missing) { // removed since by another program
-                s.stage = Sealing::Stage::Dropped;
-                return;
-            }
-            // A record changed by another program (a sync tool) since step 1 keeps its
-            // newer text as its plain file.
-            bool same = file.kind() == FileKind::Own;
+            // A record changed, replaced or removed by another program (a sync tool) since
+            // step 1 keeps whatever that program left, unencrypted.
+            bool same = file.kind() == FileKind::Own && file.identity().inode == s.entry.identity.inode;
             if (same && !unchangedSinceRead(file.identity(), s.entry.identity, readAt)) {
-                QByteArray now = file.read(kLargestRecordBytes + 1);
+                QByteArray now = file.read(kLargestRecordFile + 1);
                 same = !s.plainDigest.isEmpty() && digestOf(now) == s.plainDigest;
                 wipeBytes(now);
             }
@@ -594,54 +667,115 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
                 changed[i] = 1;
                 return;
             }
-            const QByteArray sealed = texts.text(s.entry);
             s.stage = Sealing::Stage::Overwriting;
             file.replaceWith(sealed);
             s.stage = Sealing::Stage::Overwritten;
+            s.stamp = file.stamp();
             file.close();
             const QString sealedPath = folder + encryptedName(s.name);
-            if (!renameEntryUnlessTaken(folder + s.name, sealedPath))
+            switch (renameWritten(folder + s.name, sealedPath, s.stamp)) {
+            case Renamed::Done:
+                s.stage = Sealing::Stage::Named;
+                return;
+            case Renamed::Taken:
                 throw RunError(RunError::FileAlreadyExists, QStringLiteral("File already exists: ") +
                                                                 QDir::toNativeSeparators(sealedPath));
-            s.stage = Sealing::Stage::Named;
+            case Renamed::NotOurs:
+                // Another program put its own file under the record's name after this one
+                // was written (that file has its name back), or wrote into it: it keeps
+                // what that program left.
+                s.stage = Sealing::Stage::Dropped;
+                changed[i] = 1;
+                return;
+            }
         });
         QStringList written;
-        for (size_t i = 0; i < run.size(); ++i) {
-            if (changed[i])
-                outcome.leftAlone << run[i].name;
-            else if (run[i].stage == Sealing::Stage::Named)
-                written << folder + encryptedName(run[i].name);
+        for (const Sealing& s : run) {
+            if (s.stage == Sealing::Stage::Named)
+                written << folder + encryptedName(s.name);
         }
         syncFolder(folder, written);
     } catch (const RunError&) {
         undoSealing(folder, run, key, line);
         throw;
     }
+    // 3. Once on the disk, every record counted encrypted must still be its very file
+    //    under its encrypted name; any other is named as not encrypted.
+    //    One another program wrote into after it took its encrypted name goes back to its
+    //    record's name, unless it holds an encrypted text.
+    for (size_t i = 0; i < run.size(); ++i) {
+        const Sealing& s = run[i];
+        const QString sealedPath = folder + encryptedName(s.name);
+        if (changed[i] || s.stage != Sealing::Stage::Named) {
+            outcome.leftAlone << s.name;
+            continue;
+        }
+        const std::optional<WrittenStamp> now = stampOf(sealedPath);
+        if (now == s.stamp)
+            continue;
+        outcome.leftAlone << s.name;
+        if (!now || readOwnFileHead(sealedPath, kLargestSealedFile, false, 6).bytes == "QLKENC")
+            continue;
+        quietly([&] {
+            if (renameEntryUnlessTaken(sealedPath, folder + s.name))
+                syncFolder(folder, {folder + s.name});
+        });
+    }
     // 4. The journal goes. Should that not reach the disk, the next start finds every
     //    record of it encrypted already and removes it.
     removeEntry(journal);
-    syncFolder(folder, {});
+    syncFolder(stateFolderPath(), {});
     return outcome;
 }
 
 RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password)
 {
     RestoreOutcome outcome;
-    settleJournal(folder);
+    outcome.leftAlone = settleJournal(folder).leftAlone;
     const QStringList names = listFiles(folder, encryptedPattern());
     if (password.isEmpty()) {
         outcome.locked = int(names.size());
         return outcome;
     }
-    KeyRing keys(password);
     QByteArray line = passwordLine(password);
     const WipeOnExit wipeLine(line);
+    // No file this password opens can be longer.
+    const qint64 longest = kSealedOverhead + kLargestRecordFile + line.size();
     const QString journal = journalPath(folder);
     const qint64 readAt = wallClockNs(); // before any file is read
     std::vector<Opening> run;
+    std::vector<std::unique_ptr<RecordKey>> keys;
     QStringList identical; // encrypted files whose record is back under its name already
     {
-        // 1. Every file the password opens, whose record's name is free, into the journal
+        // 1. Only the headers first: the files are grouped by the key they ask for, and
+        //    the keys are derived for the salts most files share first. A salt that
+        //    opens nothing counts against the keys a start may derive; one that opens a
+        //    file does not, so planted files can never keep genuine ones shut.
+        std::vector<std::optional<KeyDerivation>> hows(size_t(names.size()));
+        // A small file is read whole at once and kept for the next step, up to a bound, so
+        // that most records are opened once.
+        std::vector<FileRead> whole(size_t(names.size()));
+        std::atomic<qint64> kept{0};
+        forEachAtOnce(hows.size(), [&](size_t i) {
+            FileRead head = readOwnFileHead(folder + names[qsizetype(i)], longest, true, kSmallFile + 1);
+            if (head.kind != FileKind::Own)
+                return;
+            hows[i] = sealedDerivation(head.bytes);
+            if (hows[i] && head.bytes.size() <= kSmallFile && head.bytes.size() == head.identity.size &&
+                kept.fetch_add(head.bytes.size()) + head.bytes.size() <= kMostKept)
+                whole[i] = std::move(head);
+        });
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (hows[size_t(i)])
+                continue;
+            ++outcome.locked;
+            const std::optional<WrittenStamp> stamp = stampOf(folder + names[i]);
+            if (stamp && stamp->size > longest)
+                outcome.refused << names[i];
+        }
+        const std::vector<std::vector<qsizetype>> groups = groupsBySharedKey(hows);
+
+        // 2. Every file the password opens, whose record's name is free, into the journal
         //    as it is; then the journal on the disk and read back. Until then no file is
         //    touched. The files are read and opened a batch at a time on all cores.
         enum class Found { Locked, Free, Identical };
@@ -650,94 +784,111 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
             Found found = Found::Locked;
             FileRead sealed;
             QByteArray sealedDigest;
+            qint64 plainSize = 0;
+            QByteArray plainBlocks;
         };
-        constexpr qsizetype kBatch = 512;
         std::optional<JournalWriter> writer;
-        for (qsizetype from = 0; from < names.size(); from += kBatch) {
-            std::vector<Read> batch(size_t(qMin(kBatch, names.size() - from)));
-            forEachAtOnce(batch.size(), [&](size_t i) {
-                const QString& name = names[from + qsizetype(i)];
-                const QString record = restoredName(name);
-                // Only a file of its own is overwritten where it lies; one with a second
-                // name stays as it is.
-                Read& read = batch[i];
-                read.sealed = readOwnFile(folder + name, kLargestSealedBytes, true);
-                if (read.sealed.kind != FileKind::Own)
-                    return;
-                const std::optional<KeyDerivation> how = sealedDerivation(read.sealed.bytes);
-                const RecordKey* key = how ? keys.keyFor(*how) : nullptr;
-                if (!key)
-                    return;
-                if (keys.opened(key) && !entryExists(folder + record)) {
-                    // Opened in step 2; should it not open, it stays as it is.
-                    read.found = Found::Free;
-                    read.sealedDigest = journalTextDigest(read.sealed.bytes);
-                    return;
-                }
-                std::optional<QByteArray> plain = openRecord(read.sealed.bytes, keys, line, record);
-                if (!plain)
-                    return;
-                keys.markOpened(key);
-                const WipeOnExit wipePlain(*plain);
-                FileRead existing = readOwnFile(folder + record, kLargestRecordBytes, false);
-                const WipeOnExit wipeExisting(existing.bytes);
-                if (existing.kind == FileKind::Missing) {
-                    read.found = Found::Free;
-                    read.sealedDigest = journalTextDigest(read.sealed.bytes);
-                } else if (existing.kind == FileKind::Own && existing.bytes == *plain)
-                    read.found = Found::Identical; // back already, by an interrupted run
-                // otherwise a record of other content is in the way
-            });
-            for (size_t i = 0; i < batch.size(); ++i) {
-                const QString& name = names[from + qsizetype(i)];
-                switch (batch[i].found) {
-                case Found::Locked:
-                    ++outcome.locked;
-                    break;
-                case Found::Identical:
-                    identical << folder + name;
-                    break;
-                case Found::Free:
-                    if (!writer)
-                        writer.emplace(journal, JournalKind::Restoring);
-                    writer->add(name, batch[i].sealed.identity, batch[i].sealed.bytes, batch[i].sealedDigest);
-                    run.push_back({name, restoredName(name), {}});
-                    break;
+        std::optional<JournalSeal> seal;
+        size_t spent = 0;
+        for (const std::vector<qsizetype>& members : groups) {
+            if (spent >= kMostKeysPerStart) {
+                outcome.locked += int(members.size());
+                continue;
+            }
+            keys.push_back(std::make_unique<RecordKey>(password, *hows[size_t(members.front())]));
+            const RecordKey& key = *keys.back();
+            if (!seal)
+                seal = journalSealFor(folder, true);
+            bool openedAny = false;
+            for (size_t from = 0; from < members.size(); from += size_t(kBatch)) {
+                std::vector<Read> batch(qMin(size_t(kBatch), members.size() - from));
+                forEachAtOnce(batch.size(), [&](size_t i) {
+                    const QString& name = names[members[from + i]];
+                    const QString record = restoredName(name);
+                    // Only a file of its own is overwritten where it lies; one with a second
+                    // name stays as it is.
+                    Read& read = batch[i];
+                    FileRead& early = whole[size_t(members[from + i])];
+                    read.sealed = early.kind == FileKind::Own ? std::move(early)
+                                                              : readOwnFile(folder + name, longest, true);
+                    if (read.sealed.kind != FileKind::Own)
+                        return;
+                    std::optional<QByteArray> plain = openRecord(read.sealed.bytes, key, line, record);
+                    if (!plain)
+                        return;
+                    const WipeOnExit wipePlain(*plain);
+                    FileRead existing = readOwnFile(folder + record, kLargestRecordFile, false);
+                    const WipeOnExit wipeExisting(existing.bytes);
+                    if (existing.kind == FileKind::Missing) {
+                        read.found = Found::Free;
+                        read.sealedDigest = journalTextDigest(read.sealed.bytes);
+                        read.plainSize = plain->size();
+                        read.plainBlocks = journalPlainBlocks(*seal, *plain);
+                    } else if (existing.kind == FileKind::Own && existing.bytes == *plain) {
+                        read.found = Found::Identical; // back already, by an interrupted run
+                    }
+                    // otherwise a record of other content is in the way
+                });
+                for (size_t i = 0; i < batch.size(); ++i) {
+                    const QString& name = names[members[from + i]];
+                    if (batch[i].sealed.kind == FileKind::TooLarge)
+                        outcome.refused << name;
+                    switch (batch[i].found) {
+                    case Found::Locked:
+                        ++outcome.locked;
+                        break;
+                    case Found::Identical:
+                        openedAny = true;
+                        identical << folder + name;
+                        break;
+                    case Found::Free:
+                        openedAny = true;
+                        if (!writer)
+                            writer.emplace(journal, JournalKind::Restoring, *seal);
+                        writer->add(name, batch[i].sealed.identity, batch[i].sealed.bytes,
+                                    batch[i].sealedDigest, batch[i].plainSize, batch[i].plainBlocks);
+                        run.push_back({name, restoredName(name), &key, {}});
+                        break;
+                    }
                 }
             }
+            if (!openedAny)
+                ++spent;
         }
         if (writer) {
             const std::vector<JournalEntry> entries = writer->finish();
             for (size_t i = 0; i < run.size(); ++i)
                 run[i].entry = entries[i];
-            commitJournal(folder, journal, writer->size());
+            commitJournal(journal, writer->size());
         }
     }
     if (!run.empty()) {
         try {
-            // 2. Each encrypted file still as it was read is overwritten where it lies
-            //    with its record's bytes and takes its record's name, unless another
-            //    record took that name meanwhile (that one is never replaced): then it gets
-            //    its encrypted text back. Then all of them on the disk.
+            // 3. Each encrypted file still as it was read is overwritten where it lies
+            //    with its record's bytes and takes its record's name, checked to be the
+            //    very file written, unless another record took that name meanwhile (that
+            //    one is never replaced): then it gets its encrypted text back. Then all of
+            //    them on the disk.
             JournalTexts texts(journal);
             forEachAtOnce(run.size(), [&](size_t i) {
                 Opening& o = run[i];
-                FileInPlace file(folder + o.name);
-                if (file.kind() != FileKind::Own) { // gone or replaced since step 1
-                    o.stage = Opening::Stage::Dropped;
-                    return;
-                }
                 // Checked by opening it: an encrypted text opens only when whole.
                 const QByteArray sealed = texts.text(o.entry, JournalTexts::Check::ByOpening);
+                FileInPlace file(folder + o.name);
+                if (file.kind() != FileKind::Own || file.identity().inode != o.entry.identity.inode) {
+                    o.stage = Opening::Stage::Dropped; // gone or replaced since step 2
+                    return;
+                }
                 if ((!unchangedSinceRead(file.identity(), o.entry.identity, readAt) &&
                      file.read(sealed.size() + 1) != sealed) ||
                     entryExists(folder + o.record)) {
-                    // Changed, or its record's name taken, since step 1.
+                    // Changed, or its record's name taken, since step 2.
                     o.stage = Opening::Stage::Dropped;
                     return;
                 }
+                WrittenStamp stamp;
                 {
-                    std::optional<QByteArray> plain = openRecord(sealed, keys, line, o.record);
+                    std::optional<QByteArray> plain = openRecord(sealed, *o.key, line, o.record);
                     if (!plain) { // damaged since it was encrypted: it stays as it is
                         o.stage = Opening::Stage::Dropped;
                         return;
@@ -746,20 +897,28 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
                     o.stage = Opening::Stage::Overwriting;
                     file.replaceWith(*plain);
                     o.stage = Opening::Stage::Overwritten;
+                    stamp = file.stamp();
                 }
-                const quint64 inode = file.identity().inode;
                 file.close();
-                if (!renameEntryUnlessTaken(folder + o.name, folder + o.record)) {
-                    FileInPlace again(folder + o.name);
-                    if (again.kind() != FileKind::Own || again.identity().inode != inode)
-                        throw RunError(RunError::PathFileAccessError,
-                                       QStringLiteral("Path/File access error: ") +
-                                           QDir::toNativeSeparators(folder + o.name));
-                    again.replaceWith(sealed);
-                    o.stage = Opening::Stage::RolledBack;
+                switch (renameWritten(folder + o.name, folder + o.record, stamp)) {
+                case Renamed::Done:
+                    o.stage = Opening::Stage::Named;
                     return;
+                case Renamed::NotOurs:
+                    // Another program put its own file under the encrypted name meanwhile
+                    // (it has its name back) or wrote into this one: left as it is.
+                    o.stage = Opening::Stage::Dropped;
+                    return;
+                case Renamed::Taken:
+                    break;
                 }
-                o.stage = Opening::Stage::Named;
+                FileInPlace again(folder + o.name);
+                if (again.kind() != FileKind::Own || again.identity().inode != stamp.inode)
+                    throw RunError(RunError::PathFileAccessError,
+                                   QStringLiteral("Path/File access error: ") +
+                                       QDir::toNativeSeparators(folder + o.name));
+                again.replaceWith(sealed);
+                o.stage = Opening::Stage::RolledBack;
             });
             QStringList written;
             for (const Opening& o : run) {
@@ -778,6 +937,7 @@ RestoreOutcome restoreRecordFiles(const QString& folder, const QString& password
             throw;
         }
         removeEntry(journal);
+        syncFolder(stateFolderPath(), {});
     }
     // 4. The encrypted files of records found back already go. Should that not reach the
     //    disk, the next start finds each beside its identical plain file and removes it.
@@ -792,37 +952,9 @@ bool anyEncryptedFile(const QString& folder)
     return anyFileMatches(folder, encryptedPattern());
 }
 
-void finishInterruptedWork(const QString& folder)
+InterruptedWork finishInterruptedWork(const QString& folder)
 {
-    settleJournal(folder);
-    const QStringList leftOvers =
-        QDir(folder).entryList({QLatin1Char('*') + kSealingSuffix, QLatin1Char('*') + kWipingSuffix,
-                                QLatin1Char('*') + kOpeningSuffix},
-                               QDir::Files | QDir::System | QDir::Hidden);
-    QStringList wiped;
-    for (const QString& name : leftOvers) {
-        const QString path = folder + name;
-        if (name.endsWith(kSealingSuffix)) {
-            // A new encrypted file that never took its name: its plain record is still there.
-            const QString sealedName = name.chopped(kSealingSuffix.size());
-            if (entryExists(folder + restoredName(sealedName)))
-                removeEntry(path);
-            else if (!entryExists(folder + sealedName))
-                renameEntry(path, folder + sealedName); // the only copy: keep it
-            continue;
-        }
-        // A plain file moved aside after its encrypted file was complete, or a restored
-        // file that never took its name while its encrypted file is still there: wiped and
-        // gone. A killed run may leave thousands, so they are wiped first and synced once.
-        const bool aside = name.endsWith(kWipingSuffix);
-        const QString plainName = name.chopped(aside ? kWipingSuffix.size() : kOpeningSuffix.size());
-        if (entryExists(folder + encryptedName(plainName)) && overwriteOwnFile(path, aside ? 105 : 89))
-            wiped << path;
-    }
-    if (wiped.isEmpty())
-        return;
-    syncFolder(folder, wiped);
-    removeEntries(wiped);
+    return settleJournal(folder);
 }
 
 bool removeStaleScratchFile(const QString& folder)

@@ -6,16 +6,26 @@
 #include "protect/ProtectFiles.h"
 #include "protect/SealedRecord.h"
 
-#include <memory>
+#include <optional>
 #include <vector>
 
 namespace quenlark {
 
 namespace {
 
-// As many keys as a start derives at most, and the largest encrypted file it reads.
-constexpr size_t kMostKeys = 32;
-constexpr qint64 kLargestSealedBytes = 2 * kLargestRecordBytes;
+// What a file's header says of its key, read without following a link and without
+// reading more than the header; nothing for what is no sealed file of its own.
+std::optional<KeyDerivation> headerOf(const QString& path)
+{
+    try {
+        const FileRead head = readOwnFileHead(path, kLargestSealedFile, false, kSealedOverhead);
+        if (head.kind != FileKind::Own)
+            return std::nullopt;
+        return sealedDerivation(head.bytes);
+    } catch (const RunError&) {
+        return std::nullopt; // another user's file, or one that cannot be read
+    }
+}
 
 } // namespace
 
@@ -28,36 +38,32 @@ bool passwordOpensAny(const QString& folder, const QString& password)
 {
     if (password.isEmpty())
         return false;
-    std::vector<std::unique_ptr<RecordKey>> keys;
-    for (const QString& name : listFiles(folder, encryptedPattern())) {
-        // Nothing follows a link; what is no plain file of its own, or cannot be read
-        // (another user's), is not looked at.
-        FileRead sealed;
-        try {
-            sealed = readOwnFile(folder + name, kLargestSealedBytes, false);
-        } catch (const RunError&) {
-            continue;
-        }
-        if (sealed.kind != FileKind::Own)
-            continue;
-        const std::optional<KeyDerivation> how = sealedDerivation(sealed.bytes);
-        if (!how)
-            continue;
-        const RecordKey* key = nullptr;
-        for (const auto& k : keys) {
-            if (k->derivation() == *how)
-                key = k.get();
-        }
-        if (!key) {
-            if (keys.size() >= kMostKeys)
+    const QStringList names = listFiles(folder, encryptedPattern());
+    std::vector<std::optional<KeyDerivation>> settings;
+    settings.reserve(size_t(names.size()));
+    for (const QString& name : names)
+        settings.push_back(headerOf(folder + name));
+    // The settings most files share first, as a start derives its keys: planted files
+    // with salts of their own are tried last, if at all.
+    size_t derived = 0;
+    for (const std::vector<qsizetype>& members : groupsBySharedKey(settings)) {
+        if (derived++ >= kMostKeysPerStart)
+            break;
+        const RecordKey key(password, *settings[size_t(members.front())]);
+        for (const qsizetype i : members) {
+            FileRead sealed;
+            try {
+                sealed = readOwnFile(folder + names[i], kLargestSealedFile, false);
+            } catch (const RunError&) {
                 continue;
-            keys.push_back(std::make_unique<RecordKey>(password, *how));
-            key = keys.back().get();
-        }
-        std::optional<QByteArray> plain = key->open(sealed.bytes, restoredName(name));
-        if (plain) {
-            wipeBytes(*plain);
-            return true;
+            }
+            if (sealed.kind != FileKind::Own)
+                continue;
+            std::optional<QByteArray> plain = key.open(sealed.bytes, restoredName(names[i]));
+            if (plain) {
+                wipeBytes(*plain);
+                return true;
+            }
         }
     }
     return false;

@@ -14,6 +14,7 @@
 #include "protect/SealedRecord.h"
 #include "store/StoreCommands.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace quenlark {
@@ -80,8 +81,9 @@ void reportLeftAlone(MainContext& m, const QStringList& names)
         m.ui.mainWindow,
         QStringLiteral(
             "%1 record file(s) were NOT encrypted and were left exactly as they are, because each is a "
-            "link to a file elsewhere, has a second name, is too large to be a record, or was changed by "
-            "another program meanwhile: %2.  They stay in the topic list as plain records.")
+            "link to a file elsewhere, has a second name, is too large to be a record, may not be written, "
+            "has a name too long to take its encrypted name, or was changed by another program meanwhile: "
+            "%2.  They stay in the topic list as plain records.")
             .arg(names.size())
             .arg(someNames(names)),
         kAttention);
@@ -126,6 +128,42 @@ bool refusesSecondPassword(MainContext& m, const QString& password)
             "the password again.")
             .arg(encryptedRecords(lockedRecordCount(folder))),
         QStringLiteral("Two passwords?"));
+}
+
+// What settling an interrupted run, or restoring, could not do, said once.
+void reportUnsettled(MainContext& m, QWidget* window, const QString& setAside, const QStringList& leftAlone,
+                     const QStringList& refused)
+{
+    if (!setAside.isEmpty()) {
+        m.app.dialogs.message(
+            window,
+            QStringLiteral(
+                "The journal of an interrupted encryption or restore of this data folder could not be "
+                "proved to be this program's own, so it was set aside unused: %1.  No record file "
+                "was changed by it.")
+                .arg(QDir::toNativeSeparators(setAside)),
+            kAttention);
+    }
+    if (!leftAlone.isEmpty()) {
+        m.app.dialogs.message(
+            window,
+            QStringLiteral(
+                "%1 file(s) of an interrupted encryption or restore were left exactly as they are, "
+                "because another program changed them meanwhile: %2.")
+                .arg(leftAlone.size())
+                .arg(someNames(leftAlone)),
+            kAttention);
+    }
+    if (!refused.isEmpty()) {
+        m.app.dialogs.message(
+            window,
+            QStringLiteral(
+                "%1 encrypted file(s) are longer than any encrypted record this program writes and "
+                "were not read: %2.  They are unchanged on disk.")
+                .arg(refused.size())
+                .arg(someNames(refused)),
+            kAttention);
+    }
 }
 
 } // namespace
@@ -179,7 +217,8 @@ QString DecryptAtStart(MainContext& m, const QString& folderPath, const std::fun
     Dialogs& d = m.app.dialogs;
     const QString folder =
         folderPath.isEmpty() ? m.app.dataFolder.path() : DataFolder::withTrailingSeparator(folderPath);
-    finishInterruptedWork(folder);
+    const InterruptedWork interrupted = finishInterruptedWork(folder);
+    reportUnsettled(m, window, interrupted.setAside, interrupted.leftAlone, {});
     if (!removeStaleScratchFile(folder)) {
         d.message(window,
                   QStringLiteral("The file ") + kScratchFileName +
@@ -222,6 +261,8 @@ QString DecryptAtStart(MainContext& m, const QString& folderPath, const std::fun
         showSplashBusy();
         outcome = restoreRecordFiles(folder, answer);
     }
+    // Said once, of the last try: every try finds the same refused files again.
+    reportUnsettled(m, window, QString(), outcome.leftAlone, outcome.refused);
     if (!answer.isEmpty() && outcome.locked > 0) {
         d.message(window,
                   QStringLiteral(

@@ -92,9 +92,19 @@ private:
 // Opens without following a link; O_NONBLOCK so that a FIFO planted under the name
 // cannot hang the open.
 // A new file gets the usual permissions, narrowed by the user's umask.
-int openNoFollow(const QString& path, int flags)
+int openNoFollow(const QString& path, int flags, mode_t mode = 0666)
 {
-    return ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    return ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+}
+
+WrittenStamp stampFrom(const struct stat& st)
+{
+#if defined(Q_OS_MACOS)
+    const qint64 modifiedNs = qint64(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;
+#else
+    const qint64 modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#endif
+    return {quint64(st.st_ino), qint64(st.st_size), modifiedNs};
 }
 
 FileIdentity identityOf(const struct stat& st)
@@ -167,6 +177,82 @@ FileIdentity identityOf(const QFileInfo& info)
 #endif
 
 } // namespace
+
+std::optional<WrittenStamp> stampOf(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return stampFrom(st);
+#else
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.isJunction() || info.isShortcut() || !info.isFile())
+        return std::nullopt;
+    return WrittenStamp{0, info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000};
+#endif
+}
+
+FileRead readOwnFileHead(const QString& path, qint64 maxBytes, bool oneNameOnly, qint64 headBytes)
+{
+    keepAlive();
+    FileRead result;
+#ifdef Q_OS_UNIX
+    const Fd fd(openNoFollow(path, O_RDONLY));
+    if (!fd.ok()) {
+        if (errno == ENOENT)
+            return result;
+        if (errno == ELOOP || errno == ENXIO || errno == EISDIR) {
+            result.kind = FileKind::Foreign;
+            return result;
+        }
+        throw failure(path);
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd.get(), &st) != 0)
+        throw failure(path);
+    if (!S_ISREG(st.st_mode) || (oneNameOnly && st.st_nlink != 1)) {
+        result.kind = FileKind::Foreign;
+        return result;
+    }
+    if (st.st_size > maxBytes) {
+        result.kind = FileKind::TooLarge;
+        return result;
+    }
+    result.identity = identityOf(st);
+    result.bytes.resize(qsizetype(qMin<qint64>(headBytes, st.st_size)));
+    const qsizetype n = readAllAt(fd.get(), result.bytes.data(), result.bytes.size(), 0);
+    if (n < 0)
+        throw failure(path);
+    result.bytes.truncate(n);
+#else
+    Q_UNUSED(oneNameOnly);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return result;
+    if (info.isSymLink() || info.isJunction() || info.isShortcut() || !info.isFile()) {
+        result.kind = FileKind::Foreign;
+        return result;
+    }
+    if (info.size() > maxBytes) {
+        result.kind = FileKind::TooLarge;
+        return result;
+    }
+    result.identity = identityOf(info);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw RunError::fromFile(file, path, RunError::Access::Read);
+    result.bytes = file.read(headBytes);
+    if (file.error() != QFileDevice::NoError)
+        throw RunError::fromFile(file, path, RunError::Access::Read);
+#endif
+    result.kind = FileKind::Own;
+    return result;
+}
 
 FileRead readOwnFile(const QString& path, qint64 maxBytes, bool oneNameOnly)
 {
@@ -249,7 +335,7 @@ FileRead readOwnFile(const QString& path, qint64 maxBytes, bool oneNameOnly)
     return result;
 }
 
-bool overwriteOwnFile(const QString& path, int lineLength)
+bool overwriteOwnFile(const QString& path, int lineLength, quint64* inode)
 {
     const QByteArray line = QByteArray(lineLength, 'x') + "\r\n";
     const QByteArray chunk = line.repeated(qMax(1, 65536 / int(line.size())));
@@ -269,6 +355,8 @@ bool overwriteOwnFile(const QString& path, int lineLength)
         throw failure(path);
     if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
         return false;
+    if (inode)
+        *inode = quint64(st.st_ino);
     for (qint64 done = 0; done < st.st_size;) {
         const qint64 n = qMin<qint64>(chunk.size(), st.st_size - done);
         if (!writeAll(fd.get(), chunk.constData(), n))
@@ -280,6 +368,8 @@ bool overwriteOwnFile(const QString& path, int lineLength)
     const QFileInfo info(path);
     if (info.isSymLink() || info.isJunction() || info.isShortcut() || !info.isFile())
         return false;
+    if (inode)
+        *inode = 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         throw RunError::fromFile(file, path, RunError::Access::Write);
@@ -344,6 +434,23 @@ FileInPlace::FileInPlace(const QString& path) : m_path(path)
 FileInPlace::~FileInPlace()
 {
     close();
+}
+
+WrittenStamp FileInPlace::stamp() const
+{
+#ifdef Q_OS_UNIX
+    struct stat st
+    {
+    };
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        throw failure(m_path);
+    return stampFrom(st);
+#else
+    if (!m_file)
+        throw failure(m_path, ENOENT, QStringLiteral("not a file of its own"));
+    const QFileInfo info(m_path);
+    return {0, m_file->size(), info.lastModified().toMSecsSinceEpoch() * 1000000};
+#endif
 }
 
 void FileInPlace::close()
@@ -421,17 +528,19 @@ void FileInPlace::replaceFromTheEnd(const QByteArray& bytes)
     m_identity.size = bytes.size();
 }
 
-NewFileWriter::NewFileWriter(const QString& path) : m_path(path)
+NewFileWriter::NewFileWriter(const QString& path, Access access) : m_path(path)
 {
     removeEntry(path);
 #ifdef Q_OS_UNIX
-    m_fd = openNoFollow(path, O_WRONLY | O_CREAT | O_EXCL);
+    m_fd = openNoFollow(path, O_WRONLY | O_CREAT | O_EXCL, access == Access::OwnerOnly ? 0600 : 0666);
     if (m_fd < 0)
         throw failure(path);
 #else
     m_file = std::make_unique<QFile>(path);
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw RunError::fromFile(*m_file, path, RunError::Access::Write);
+    if (access == Access::OwnerOnly)
+        m_file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 #endif
 }
 

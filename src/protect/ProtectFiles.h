@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace quenlark {
 
@@ -33,6 +34,20 @@ struct FileIdentity
     bool operator==(const FileIdentity&) const = default;
 };
 
+// What a written file looks like afterwards: its inode, size and modification time
+// (which a rename leaves as they are). Where there are no inode numbers the inode is 0.
+struct WrittenStamp
+{
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    bool operator==(const WrittenStamp&) const = default;
+};
+
+// The stamp of the regular file under 'path' (a link is not followed); nothing for
+// anything else or nothing at all.
+std::optional<WrittenStamp> stampOf(const QString& path);
+
 struct FileRead
 {
     FileKind kind = FileKind::Missing;
@@ -44,6 +59,9 @@ struct FileRead
 // (hard) links counts as foreign. A file over 'maxBytes' is not read. Throws RunError
 // when an own file cannot be read.
 FileRead readOwnFile(const QString& path, qint64 maxBytes, bool oneNameOnly);
+// The same, but only the file's first 'headBytes' bytes are read (a file over
+// 'maxBytes' is still TooLarge, and never read).
+FileRead readOwnFileHead(const QString& path, qint64 maxBytes, bool oneNameOnly, qint64 headBytes);
 
 // A regular file opened to be read and then overwritten where it lies, so that what is
 // written goes into the very file that was read, whatever happens to the names meanwhile.
@@ -62,6 +80,8 @@ public:
     // Missing, Own or Foreign.
     FileKind kind() const { return m_kind; }
     const FileIdentity& identity() const { return m_identity; }
+    // The file's stamp as it is now, through the open file. Throws RunError.
+    WrittenStamp stamp() const;
     // The file's first 'count' bytes (fewer where it is shorter). Throws RunError.
     QByteArray read(qint64 count);
     // Writes 'bytes' from the start and cuts the file to their length, without syncing.
@@ -90,15 +110,20 @@ private:
 // Overwrites 'path' in place, over its whole length, with lines of 'lineLength' times
 // "x" and CR LF, without syncing. Only a regular file with one name is touched; anything
 // else is left alone and false returned. Throws RunError when the writing fails.
-bool overwriteOwnFile(const QString& path, int lineLength);
+// 'inode', when given, receives the inode number of the file overwritten.
+bool overwriteOwnFile(const QString& path, int lineLength, quint64* inode = nullptr);
 
 // A file created anew (whatever link or file stood under the name is removed first,
 // never followed) and written front to back, without syncing.
 class NewFileWriter
 {
 public:
+    enum class Access {
+        Shared,    // the usual permissions, narrowed by the user's umask
+        OwnerOnly, // readable and writable by this user alone
+    };
     // Throws RunError.
-    explicit NewFileWriter(const QString& path);
+    explicit NewFileWriter(const QString& path, Access access = Access::Shared);
     ~NewFileWriter();
     NewFileWriter(const NewFileWriter&) = delete;
     NewFileWriter& operator=(const NewFileWriter&) = delete;

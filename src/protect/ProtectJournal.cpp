@@ -1,10 +1,14 @@
 #include "protect/ProtectJournal.h"
 
+#include "platform/FileListing.h"
 #include "platform/KeepAlive.h"
 #include "platform/RunError.h"
+#include "protect/FolderProtection.h"
+#include "protect/SealedRecord.h"
+#include "protect/StateFolder.h"
+#include "store/RecordFile.h"
 
 #include <QDir>
-#include <QSysInfo>
 #include <QtEndian>
 #include <cstring>
 #include <sodium.h>
@@ -13,14 +17,15 @@ namespace quenlark {
 
 namespace {
 
-const QByteArray kMagic = QByteArrayLiteral("QLKJOURNAL1\n");
+const QByteArray kMagic = QByteArrayLiteral("QLKJOURNAL2\n");
 constexpr char kEntryMark = 'e';
 constexpr char kEndMark = 'z';
-constexpr int kDigestBytes = 32;
+constexpr int kSealBytes = 32;
 constexpr int kTextDigestBytes = 16;
+constexpr int kBlockDigestBytes = 16;
+constexpr qint64 kBlockBytes = 512;
 constexpr qsizetype kBufferBytes = 1 << 20;
-// Far above any name the folder's listing gives.
-constexpr quint32 kLongestName = 4096;
+constexpr quint32 kLongestIdentity = 16384;
 
 void appendNumber(QByteArray& to, quint64 value)
 {
@@ -29,45 +34,55 @@ void appendNumber(QByteArray& to, quint64 value)
     to.append(bytes, 8);
 }
 
-RunError readFailure(const QFile& file, const QString& path)
+void appendLength(QByteArray& to, quint32 value)
 {
-    return RunError::fromFile(file, path, RunError::Access::Read);
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    to.append(bytes, 4);
 }
 
-// The journal read front to back, with the digest kept over every byte taken.
+const unsigned char* bytesOf(const QByteArray& a)
+{
+    return reinterpret_cast<const unsigned char*>(a.constData());
+}
+
+void initSeal(crypto_generichash_state& state, const QByteArray& secret)
+{
+    crypto_generichash_init(&state, bytesOf(secret), size_t(secret.size()), kSealBytes);
+}
+
+qint64 blocksOf(qint64 size)
+{
+    return (size + kBlockBytes - 1) / kBlockBytes;
+}
+
+QByteArray blockDigest(const JournalSeal& seal, const char* data, qint64 size)
+{
+    QByteArray digest(kBlockDigestBytes, Qt::Uninitialized);
+    crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), kBlockDigestBytes,
+                       reinterpret_cast<const unsigned char*>(data), quint64(size), bytesOf(seal.secret),
+                       size_t(seal.secret.size()));
+    return digest;
+}
+
+// The journal read front to back; the bytes taken (not those skipped) go into the seal.
 class JournalStream
 {
 public:
-    JournalStream(QFile& file, const QString& path) : m_file(file), m_path(path)
-    {
-        crypto_generichash_init(&m_state, nullptr, 0, kDigestBytes);
-    }
+    JournalStream(QFile& file, crypto_generichash_state* seal) : m_file(file), m_seal(seal) {}
     qint64 position() const { return m_position; }
-    // Bytes taken from here on are hashed into 'text' alone, or into the journal's digest
-    // again when it is null.
-    void hashTextInto(crypto_generichash_state* text) { m_text = text; }
-    // False at the end of the file.
+    // False at the end of the file. Throws RunError when the file cannot be read.
     bool take(char* to, qint64 count)
     {
         while (count > 0) {
-            if (m_at == m_buffer.size()) {
-                keepAlive();
-                m_buffer = m_file.read(kBufferBytes);
-                if (m_file.error() != QFileDevice::NoError)
-                    throw readFailure(m_file, m_path);
-                m_at = 0;
-                if (m_buffer.isEmpty())
-                    return false;
-            }
+            if (m_at == m_buffer.size() && !fill())
+                return false;
             const qint64 n = qMin<qint64>(count, m_buffer.size() - m_at);
-            if (m_hashing)
-                crypto_generichash_update(m_text ? m_text : &m_state,
-                                          reinterpret_cast<const unsigned char*>(m_buffer.constData() + m_at),
-                                          quint64(n));
-            if (to) {
-                std::memcpy(to, m_buffer.constData() + m_at, size_t(n));
-                to += n;
-            }
+            if (m_seal)
+                crypto_generichash_update(
+                    m_seal, reinterpret_cast<const unsigned char*>(m_buffer.constData() + m_at), quint64(n));
+            std::memcpy(to, m_buffer.constData() + m_at, size_t(n));
+            to += n;
             m_at += n;
             m_position += n;
             count -= n;
@@ -82,37 +97,217 @@ public:
         value = qFromLittleEndian<quint64>(bytes);
         return true;
     }
-    // The digest of all bytes taken so far; those taken after it are not hashed.
-    QByteArray digest()
+    bool takeLength(quint32& value)
     {
-        m_hashing = false;
-        QByteArray out(kDigestBytes, Qt::Uninitialized);
-        crypto_generichash_final(&m_state, reinterpret_cast<unsigned char*>(out.data()), kDigestBytes);
-        return out;
+        char bytes[4];
+        if (!take(bytes, 4))
+            return false;
+        value = qFromLittleEndian<quint32>(bytes);
+        return true;
     }
-    // True when nothing follows.
-    bool atEnd() { return m_at == m_buffer.size() && m_file.atEnd(); }
+    // Passes over 'count' bytes without reading them; false when the file ends first.
+    bool skip(qint64 count)
+    {
+        const qint64 buffered = m_buffer.size() - m_at;
+        if (count <= buffered) {
+            m_at += count;
+            m_position += count;
+            return true;
+        }
+        m_position += count;
+        m_buffer.clear();
+        m_at = 0;
+        return m_position <= m_file.size() && m_file.seek(m_position);
+    }
+    bool atEnd() { return m_at == m_buffer.size() && m_position == m_file.size(); }
 
 private:
+    bool fill()
+    {
+        keepAlive();
+        if (m_file.pos() != m_position && !m_file.seek(m_position))
+            throw RunError(RunError::PathFileAccessError, QStringLiteral("Path/File access error"));
+        m_buffer = m_file.read(kBufferBytes);
+        if (m_file.error() != QFileDevice::NoError)
+            throw RunError(RunError::PathFileAccessError, QStringLiteral("Path/File access error"));
+        m_at = 0;
+        return !m_buffer.isEmpty();
+    }
+
     QFile& m_file;
-    const QString& m_path;
-    crypto_generichash_state m_state{};
-    crypto_generichash_state* m_text = nullptr;
-    bool m_hashing = true;
+    crypto_generichash_state* m_seal;
     QByteArray m_buffer;
     qsizetype m_at = 0;
     qint64 m_position = 0;
 };
 
+struct Skimmed
+{
+    JournalStatus status = JournalStatus::Refused;
+    Journal journal;
+    QByteArray expected; // the seal the bytes need
+    QByteArray stored;   // the seal they carry
+};
+
+// Reads a journal's headers through to its seal, passing over the texts.
+Skimmed skim(QFile& file, const JournalSeal& seal)
+{
+    Skimmed out;
+    crypto_generichash_state state;
+    initSeal(state, seal.secret);
+    JournalStream in(file, &state);
+    const auto unfinished = [&] {
+        out.status = JournalStatus::Unfinished;
+        return out;
+    };
+    QByteArray magic(kMagic.size(), Qt::Uninitialized);
+    if (!in.take(magic.data(), magic.size()))
+        return unfinished();
+    char kind = 0;
+    if (magic != kMagic)
+        return out;
+    if (!in.take(&kind, 1))
+        return unfinished();
+    if (kind != char(JournalKind::Encrypting) && kind != char(JournalKind::Restoring))
+        return out;
+    out.journal.kind = JournalKind(kind);
+    const bool encrypting = out.journal.kind == JournalKind::Encrypting;
+    quint32 identityLength = 0;
+    if (!in.takeLength(identityLength))
+        return unfinished();
+    if (identityLength > kLongestIdentity)
+        return out;
+    QByteArray identity(qsizetype(identityLength), Qt::Uninitialized);
+    if (!in.take(identity.data(), identity.size()))
+        return unfinished();
+    if (identity != seal.folder)
+        return out; // another folder's
+    const FilePattern names = encrypting ? FilePattern::records() : encryptedPattern();
+    for (;;) {
+        char mark = 0;
+        if (!in.take(&mark, 1))
+            return unfinished();
+        if (mark == kEndMark)
+            break;
+        if (mark != kEntryMark)
+            return out;
+        quint32 length = 0;
+        if (!in.takeLength(length))
+            return unfinished();
+        if (length == 0 || length > kLongestJournalName)
+            return out;
+        QByteArray utf8(qsizetype(length), Qt::Uninitialized);
+        quint64 inode = 0, size = 0, change = 0, plainSize = 0;
+        if (!in.take(utf8.data(), utf8.size()) || !in.takeNumber(inode) || !in.takeNumber(size) ||
+            !in.takeNumber(change) || !in.takeNumber(plainSize))
+            return unfinished();
+        const QString name = QString::fromUtf8(utf8);
+        // Only a plain name of its kind in the folder: nothing that leads out of it, and
+        // no record longer than the program writes.
+        if (name.contains(u'/') || name.contains(u'\\') || name.toUtf8() != utf8 || !names.matches(name) ||
+            name.startsWith(u'.') || plainSize > quint64(kLargestRecordFile))
+            return out;
+        QByteArray blocks(qsizetype(blocksOf(qint64(plainSize)) * kBlockDigestBytes), Qt::Uninitialized);
+        quint64 sealedSize = 0;
+        QByteArray textDigest(kTextDigestBytes, Qt::Uninitialized);
+        if (!in.take(blocks.data(), blocks.size()) || !in.takeNumber(sealedSize))
+            return unfinished();
+        if (sealedSize > quint64(kLargestSealedFile))
+            return out;
+        if (!in.take(textDigest.data(), textDigest.size()))
+            return unfinished();
+        const qint64 offset = in.position();
+        if (!in.skip(qint64(sealedSize)))
+            return unfinished();
+        out.journal.entries.push_back({name,
+                                       {inode, qint64(size), qint64(change)},
+                                       offset,
+                                       qint64(sealedSize),
+                                       textDigest,
+                                       qint64(plainSize),
+                                       blocks});
+    }
+    quint64 count = 0;
+    if (!in.takeNumber(count))
+        return unfinished();
+    out.expected = QByteArray(kSealBytes, Qt::Uninitialized);
+    crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(out.expected.data()), kSealBytes);
+    out.stored = QByteArray(kSealBytes, Qt::Uninitialized);
+    if (!file.seek(in.position()))
+        return out;
+    for (qint64 have = 0; have < kSealBytes;) {
+        const qint64 n = file.read(out.stored.data() + have, kSealBytes - have);
+        if (n <= 0)
+            return unfinished();
+        have += n;
+    }
+    // Bytes beyond the end: larger than its entries allow.
+    if (count != out.journal.entries.size() || file.size() != in.position() + kSealBytes)
+        return out;
+    out.status = JournalStatus::Finished;
+    return out;
+}
+
 } // namespace
+
+std::optional<JournalSeal> journalSealFor(const QString& folder, bool make)
+{
+    std::optional<QByteArray> secret = stateSecret(make);
+    if (!secret)
+        return std::nullopt;
+    return JournalSeal{*secret, folderIdentity(folder)};
+}
 
 QByteArray journalTextDigest(const QByteArray& text)
 {
     QByteArray digest(kTextDigestBytes, Qt::Uninitialized);
-    crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), kTextDigestBytes,
-                       reinterpret_cast<const unsigned char*>(text.constData()), quint64(text.size()),
-                       nullptr, 0);
+    crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), kTextDigestBytes, bytesOf(text),
+                       quint64(text.size()), nullptr, 0);
     return digest;
+}
+
+QByteArray journalPlainBlocks(const JournalSeal& seal, const QByteArray& plain)
+{
+    QByteArray blocks;
+    blocks.reserve(qsizetype(blocksOf(plain.size()) * kBlockDigestBytes));
+    for (qint64 at = 0; at < plain.size(); at += kBlockBytes)
+        blocks += blockDigest(seal, plain.constData() + at, qMin(kBlockBytes, plain.size() - at));
+    return blocks;
+}
+
+EntryState entryStateOf(const JournalSeal& seal, const JournalEntry& entry, const QByteArray& sealed,
+                        const QByteArray& bytes)
+{
+    if (bytes == sealed)
+        return EntryState::Sealed;
+    // A write of one text over the other goes from the file's start, or (putting a record
+    // back) from its end, block by block; the file is never shorter than the shorter.
+    const qint64 size = bytes.size();
+    if (size < qMin<qint64>(entry.plainSize, sealed.size()) ||
+        size > qMax<qint64>(entry.plainSize, sealed.size()))
+        return EntryState::Other;
+    bool plainOnly = size == entry.plainSize;
+    const auto isPlainBlock = [&](qint64 at, qint64 n) {
+        return blockDigest(seal, bytes.constData() + at, n) ==
+               entry.plainBlocks.mid(qsizetype(at / kBlockBytes * kBlockDigestBytes), kBlockDigestBytes);
+    };
+    const auto isSealed = [&](qint64 at, qint64 n) {
+        return at + n <= sealed.size() &&
+               std::memcmp(bytes.constData() + at, sealed.constData() + at, size_t(n)) == 0;
+    };
+    for (qint64 at = 0; at < size; at += kBlockBytes) {
+        const qint64 n = qMin(kBlockBytes, size - at);
+        // The record's own block; or, where the record ends inside the block, its last
+        // bytes followed by the encrypted text's (the record written over the encrypted
+        // text, the file not yet cut to the record's length).
+        const qint64 plainN = qMin(kBlockBytes, entry.plainSize - at);
+        const bool asPlain = plainN > 0 && plainN <= n && isPlainBlock(at, plainN) &&
+                             (plainN == n || isSealed(at + plainN, n - plainN));
+        if (!asPlain && !isSealed(at, n))
+            return EntryState::Other;
+        plainOnly = plainOnly && asPlain;
+    }
+    return plainOnly ? EntryState::Plain : EntryState::Torn;
 }
 
 qint64 JournalWriter::size() const
@@ -122,14 +317,10 @@ qint64 JournalWriter::size() const
 
 QString journalPath(const QString& folder)
 {
-    // The computer's own identifier where the system has one, its name otherwise.
-    QByteArray machine = QSysInfo::machineUniqueId();
-    if (machine.isEmpty())
-        machine = QSysInfo::machineHostName().toUtf8();
-    unsigned char tag[8];
-    crypto_generichash(tag, sizeof tag, reinterpret_cast<const unsigned char*>(machine.constData()),
-                       quint64(machine.size()), nullptr, 0);
-    return folder + QStringLiteral("quenlark-") +
+    const QByteArray identity = folderIdentity(folder);
+    unsigned char tag[16];
+    crypto_generichash(tag, sizeof tag, bytesOf(identity), quint64(identity.size()), nullptr, 0);
+    return stateFolderPath() + QStringLiteral("journal-") +
            QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(tag), sizeof tag).toHex()) +
            QStringLiteral(".qlkjournal");
 }
@@ -139,15 +330,17 @@ struct JournalWriter::Hash
     crypto_generichash_state state;
 };
 
-JournalWriter::JournalWriter(const QString& path, JournalKind kind) : m_path(path), m_file(path)
+JournalWriter::JournalWriter(const QString& path, JournalKind kind, const JournalSeal& seal)
+    : m_path(path), m_file((makeStateFolder(), path), NewFileWriter::Access::OwnerOnly)
 {
     m_hash = std::make_unique<Hash>();
-    crypto_generichash_init(&m_hash->state, nullptr, 0, kDigestBytes);
+    initSeal(m_hash->state, seal.secret);
     m_buffer.reserve(kBufferBytes + 4096);
     m_buffer += kMagic;
     m_buffer += char(kind);
-    crypto_generichash_update(&m_hash->state, reinterpret_cast<const unsigned char*>(m_buffer.constData()),
-                              quint64(m_buffer.size()));
+    appendLength(m_buffer, quint32(seal.folder.size()));
+    m_buffer += seal.folder;
+    crypto_generichash_update(&m_hash->state, bytesOf(m_buffer), quint64(m_buffer.size()));
 }
 
 JournalWriter::~JournalWriter()
@@ -170,26 +363,25 @@ void JournalWriter::flush()
 }
 
 void JournalWriter::add(const QString& name, const FileIdentity& identity, const QByteArray& sealed,
-                        const QByteArray& sealedDigest)
+                        const QByteArray& sealedDigest, qint64 plainSize, const QByteArray& plainBlocks)
 {
     const QByteArray utf8 = name.toUtf8();
     const qsizetype from = m_buffer.size();
     m_buffer += kEntryMark;
-    char length[4];
-    qToLittleEndian(quint32(utf8.size()), length);
-    m_buffer.append(length, 4);
+    appendLength(m_buffer, quint32(utf8.size()));
     m_buffer += utf8;
     appendNumber(m_buffer, identity.inode);
     appendNumber(m_buffer, quint64(identity.size));
     appendNumber(m_buffer, quint64(identity.changeNs));
+    appendNumber(m_buffer, quint64(plainSize));
+    m_buffer += plainBlocks;
     appendNumber(m_buffer, quint64(sealed.size()));
     m_buffer += sealedDigest;
     // The text itself is covered by its own digest, which the callers make on their
-    // threads; the journal's digest covers everything else.
-    crypto_generichash_update(&m_hash->state,
-                              reinterpret_cast<const unsigned char*>(m_buffer.constData() + from),
-                              quint64(m_buffer.size() - from));
-    m_entries.push_back({name, identity, m_written + m_buffer.size(), sealed.size(), sealedDigest});
+    // threads; the seal covers everything else.
+    crypto_generichash_update(&m_hash->state, bytesOf(m_buffer) + from, quint64(m_buffer.size() - from));
+    m_entries.push_back(
+        {name, identity, m_written + m_buffer.size(), sealed.size(), sealedDigest, plainSize, plainBlocks});
     if (m_buffer.size() + sealed.size() > kBufferBytes) {
         flush();
         m_buffer = sealed;
@@ -204,12 +396,10 @@ std::vector<JournalEntry> JournalWriter::finish()
     const qsizetype from = m_buffer.size();
     m_buffer += kEndMark;
     appendNumber(m_buffer, quint64(m_entries.size()));
-    crypto_generichash_update(&m_hash->state,
-                              reinterpret_cast<const unsigned char*>(m_buffer.constData() + from),
-                              quint64(m_buffer.size() - from));
+    crypto_generichash_update(&m_hash->state, bytesOf(m_buffer) + from, quint64(m_buffer.size() - from));
     flush();
-    QByteArray digest(kDigestBytes, Qt::Uninitialized);
-    crypto_generichash_final(&m_hash->state, reinterpret_cast<unsigned char*>(digest.data()), kDigestBytes);
+    QByteArray digest(kSealBytes, Qt::Uninitialized);
+    crypto_generichash_final(&m_hash->state, reinterpret_cast<unsigned char*>(digest.data()), kSealBytes);
     m_file.append(digest);
     m_file.close();
     m_written += digest.size();
@@ -217,77 +407,56 @@ std::vector<JournalEntry> JournalWriter::finish()
     return std::move(m_entries);
 }
 
-std::optional<Journal> readJournal(const QString& path)
+JournalCheck checkJournal(const QString& path, const JournalSeal* seal)
 {
-    const FileRead probe = readOwnFile(path, 0, false); // its kind only: nothing is read
-    if (probe.kind != FileKind::Own && probe.kind != FileKind::TooLarge)
-        return std::nullopt;
+    JournalCheck check;
+    try {
+        const FileRead probe = readOwnFile(path, 0, false); // its kind only: nothing is read
+        if (probe.kind == FileKind::Missing)
+            return check;
+        check.status = JournalStatus::Refused;
+        if (probe.kind != FileKind::Own && probe.kind != FileKind::TooLarge)
+            return check;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return check;
+        const Skimmed skimmed = skim(file, seal ? *seal : JournalSeal{});
+        if (skimmed.status == JournalStatus::Unfinished) {
+            check.status = JournalStatus::Unfinished;
+            return check;
+        }
+        if (!seal || skimmed.status != JournalStatus::Finished ||
+            sodium_memcmp(skimmed.expected.constData(), skimmed.stored.constData(), kSealBytes) != 0)
+            return check;
+        // Proved: now each text must read back whole.
+        JournalTexts texts(path);
+        for (const JournalEntry& entry : skimmed.journal.entries)
+            texts.text(entry);
+        check.status = JournalStatus::Finished;
+        check.journal = skimmed.journal;
+    } catch (const RunError&) {
+        check.status = JournalStatus::Refused;
+    }
+    return check;
+}
+
+QByteArray journalSealBytes(const QString& path, const JournalSeal& seal)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw readFailure(file, path);
-    JournalStream in(file, path);
-    QByteArray magic(kMagic.size(), Qt::Uninitialized);
-    char kind = 0;
-    if (!in.take(magic.data(), magic.size()) || magic != kMagic || !in.take(&kind, 1) ||
-        (kind != char(JournalKind::Encrypting) && kind != char(JournalKind::Restoring)))
-        return std::nullopt;
-    Journal journal;
-    journal.kind = JournalKind(kind);
-    for (;;) {
-        char mark = 0;
-        if (!in.take(&mark, 1))
-            return std::nullopt;
-        if (mark == kEndMark)
-            break;
-        if (mark != kEntryMark)
-            return std::nullopt;
-        char lengthBytes[4];
-        if (!in.take(lengthBytes, 4))
-            return std::nullopt;
-        const quint32 length = qFromLittleEndian<quint32>(lengthBytes);
-        if (length == 0 || length > kLongestName)
-            return std::nullopt;
-        QByteArray utf8(qsizetype(length), Qt::Uninitialized);
-        quint64 inode = 0, size = 0, change = 0, sealedSize = 0;
-        if (!in.take(utf8.data(), utf8.size()) || !in.takeNumber(inode) || !in.takeNumber(size) ||
-            !in.takeNumber(change) || !in.takeNumber(sealedSize))
-            return std::nullopt;
-        const QString name = QString::fromUtf8(utf8);
-        // Only a plain name in this folder: nothing that leads out of it.
-        if (name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u".." ||
-            name.toUtf8() != utf8 || sealedSize > quint64(file.size()))
-            return std::nullopt;
-        QByteArray textDigest(kTextDigestBytes, Qt::Uninitialized);
-        if (!in.take(textDigest.data(), textDigest.size()))
-            return std::nullopt;
-        const qint64 offset = in.position();
-        crypto_generichash_state text;
-        crypto_generichash_init(&text, nullptr, 0, kTextDigestBytes);
-        in.hashTextInto(&text);
-        if (!in.take(nullptr, qint64(sealedSize)))
-            return std::nullopt;
-        in.hashTextInto(nullptr);
-        QByteArray got(kTextDigestBytes, Qt::Uninitialized);
-        crypto_generichash_final(&text, reinterpret_cast<unsigned char*>(got.data()), kTextDigestBytes);
-        if (got != textDigest)
-            return std::nullopt;
-        journal.entries.push_back(
-            {name, {inode, qint64(size), qint64(change)}, offset, qint64(sealedSize), textDigest});
+        return {};
+    try {
+        const Skimmed skimmed = skim(file, seal);
+        return skimmed.status == JournalStatus::Finished ? skimmed.expected : QByteArray();
+    } catch (const RunError&) {
+        return {};
     }
-    quint64 count = 0;
-    if (!in.takeNumber(count) || count != journal.entries.size())
-        return std::nullopt;
-    const QByteArray expected = in.digest();
-    QByteArray digest(kDigestBytes, Qt::Uninitialized);
-    if (!in.take(digest.data(), kDigestBytes) || !in.atEnd() || digest != expected)
-        return std::nullopt;
-    return journal;
 }
 
 JournalTexts::JournalTexts(const QString& path) : m_path(path), m_file(path)
 {
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw readFailure(m_file, path);
+        throw RunError::fromFile(m_file, path, RunError::Access::Read);
 }
 
 QByteArray JournalTexts::text(const JournalEntry& entry, Check check)
@@ -296,10 +465,10 @@ QByteArray JournalTexts::text(const JournalEntry& entry, Check check)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_file.seek(entry.offset))
-            throw readFailure(m_file, m_path);
+            throw RunError::fromFile(m_file, m_path, RunError::Access::Read);
         bytes = m_file.read(entry.size);
         if (m_file.error() != QFileDevice::NoError)
-            throw readFailure(m_file, m_path);
+            throw RunError::fromFile(m_file, m_path, RunError::Access::Read);
     }
     if (bytes.size() != entry.size || (check == Check::ByDigest && journalTextDigest(bytes) != entry.digest))
         throw RunError(RunError::PathFileAccessError,

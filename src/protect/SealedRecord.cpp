@@ -1,5 +1,9 @@
 #include "protect/SealedRecord.h"
 
+#include <algorithm>
+
+#include <QHash>
+
 #include "platform/RunError.h"
 
 #include <QtEndian>
@@ -13,9 +17,9 @@ namespace {
 
 constexpr char kMagic[] = {'Q', 'L', 'K', 'E', 'N', 'C'};
 constexpr int kMagicBytes = int(sizeof kMagic);
-// Version 1: the header alone is authenticated with the text. Version 2 adds the
-// record's plain file name. New files are always version 2.
-constexpr quint8 kUnboundVersion = 1;
+// Version 2 authenticates the record's plain file name with the header and the text.
+// (Version 1, which bound no name and so let a file renamed over another record's name
+// open as that record, was never released and is not read.)
 constexpr quint8 kVersion = 2;
 constexpr int kOpsAt = kMagicBytes + 2;
 constexpr int kMemAt = kOpsAt + 8;
@@ -48,13 +52,12 @@ bool accepted(quint64 ops, quint64 mem)
     return false;
 }
 
-// The data authenticated beside the text: the header, and from version 2 on the name of
-// the record the file belongs to.
+// The data authenticated beside the text: the header and the name of the record the file
+// belongs to.
 QByteArray associatedData(const unsigned char* header, const QString& record)
 {
     QByteArray ad(reinterpret_cast<const char*>(header), kHeaderBytes);
-    if (header[kMagicBytes] != kUnboundVersion)
-        ad += record.toUtf8();
+    ad += record.toUtf8();
     return ad;
 }
 
@@ -154,8 +157,7 @@ std::optional<KeyDerivation> sealedDerivation(const QByteArray& sealed)
     if (sealed.size() < kHeaderBytes + kTagBytes || std::memcmp(sealed.constData(), kMagic, kMagicBytes) != 0)
         return std::nullopt;
     const unsigned char* p = bytesOf(sealed);
-    if ((p[kMagicBytes] != kVersion && p[kMagicBytes] != kUnboundVersion) ||
-        p[kMagicBytes + 1] != quint8(crypto_pwhash_ALG_ARGON2ID13)) {
+    if (p[kMagicBytes] != kVersion || p[kMagicBytes + 1] != quint8(crypto_pwhash_ALG_ARGON2ID13)) {
         return std::nullopt;
     }
     KeyDerivation how;
@@ -179,6 +181,29 @@ void wipeText(QString& text)
     if (!text.isEmpty())
         sodium_memzero(text.data(), size_t(text.size()) * sizeof(QChar));
     text.clear();
+}
+
+std::vector<std::vector<qsizetype>>
+groupsBySharedKey(const std::vector<std::optional<KeyDerivation>>& settings)
+{
+    QHash<QByteArray, size_t> groupOf;
+    std::vector<std::vector<qsizetype>> groups;
+    for (size_t i = 0; i < settings.size(); ++i) {
+        const std::optional<KeyDerivation>& how = settings[i];
+        if (!how)
+            continue;
+        const QByteArray group =
+            how->salt + QByteArray::number(how->opsLimit) + ':' + QByteArray::number(how->memLimit);
+        auto it = groupOf.find(group);
+        if (it == groupOf.end()) {
+            it = groupOf.insert(group, groups.size());
+            groups.emplace_back();
+        }
+        groups[it.value()].push_back(qsizetype(i));
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    return groups;
 }
 
 } // namespace quenlark

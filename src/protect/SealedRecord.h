@@ -1,11 +1,23 @@
 #pragma once
 
+#include "store/RecordFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace quenlark {
+
+// What sealing adds to the text it seals: the 64-byte header and the 16-byte tag.
+constexpr qint64 kSealedOverhead = 64 + 16;
+// The longest password line a sealed record carries: the password box takes at most
+// 32767 characters (three UTF-8 bytes each at most), between quotation marks, CR LF.
+constexpr qint64 kLongestPasswordLine = 3 * 32767 + 4;
+// The longest encrypted file the program writes: the longest record it reads, its
+// password line and the overhead. Anything longer is refused, never read.
+constexpr qint64 kLargestSealedFile = kSealedOverhead + kLargestRecordFile + kLongestPasswordLine;
 
 // How a key is made from a password: Argon2id with its two limits and a random salt.
 // Every encrypted file carries these settings, so files made with other limits (or by
@@ -32,10 +44,10 @@ struct KeyDerivation
 //   ciphertext with its 16-byte tag (XChaCha20-Poly1305).
 // The 64 header bytes are authenticated together with the text, so a changed limit,
 // salt or nonce makes the file fail to open just as a changed byte of the text does.
-// Version 2 also authenticates the record the file belongs to (its plain file name:
-// record number and flag letter), which is not stored in the file: a file renamed to
-// another record's name, or to the other flag letter, does not open. Version 1 files,
-// which carry no such binding, still open.
+// The record the file belongs to (its plain file name: record number and flag letter),
+// which is not stored in the file, is authenticated too: a file renamed to another
+// record's name, or to the other flag letter, does not open. Only format version 2 is
+// read.
 class RecordKey
 {
 public:
@@ -52,7 +64,7 @@ public:
     // fresh random nonce; returns the whole file's bytes (format version 2).
     QByteArray seal(const QByteArray& plain, const QString& record) const;
     // The plain bytes, or nothing when 'sealed' was not made with this key, belongs to
-    // another record than 'record' (version 2), or was changed in any byte.
+    // another record than 'record', or was changed in any byte.
     std::optional<QByteArray> open(const QByteArray& sealed, const QString& record) const;
 
     // How many keys this process has derived (the benchmark reports it).
@@ -68,6 +80,18 @@ private:
 // other than those this program writes (a damaged or forged header must not make the
 // start spend seconds and a gigabyte on a key). Only the header is looked at.
 std::optional<KeyDerivation> sealedDerivation(const QByteArray& sealed);
+
+// At most this many keys are derived for one password at a start: each takes tens of
+// milliseconds and 64 MiB, so files planted with settings of their own must not make a
+// start spend minutes.
+constexpr size_t kMostKeysPerStart = 32;
+
+// Indexes of 'settings' (one per file; nothing for a file that is no sealed file)
+// grouped by equal key settings, the groups most files share first. Keys are derived
+// in this order, so files planted each with a salt of its own never use up the keys that
+// the genuine files of a run, which share one salt, need.
+std::vector<std::vector<qsizetype>>
+groupsBySharedKey(const std::vector<std::optional<KeyDerivation>>& settings);
 
 // Overwrite secrets in memory before they are released. Both detach first, so only the
 // caller's own copy is wiped; pass values the caller alone holds.

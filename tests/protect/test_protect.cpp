@@ -9,6 +9,7 @@
 #include "platform/FolderList.h"
 #include <QLabel>
 #include "protect/FolderProtection.h"
+#include "protect/ProtectJournal.h"
 #include "support/Fixture.h"
 
 #include <QApplication>
@@ -380,6 +381,47 @@ private Q_SLOTS:
         QCOMPARE(f->ui().topicList->count(), 2);
     }
 
+    // A journal for the data folder that this installation cannot prove it wrote (here:
+    // damaged) is set aside, said once at the next start, and never acted on; the start
+    // goes on and lists every record. A folder under the journal's name blocks nothing
+    // either.
+    void anUnprovedJournalIsReportedOnceAndBlocksNothing_data()
+    {
+        QTest::addColumn<bool>("folderThere");
+        QTest::newRow("a damaged journal") << false;
+        QTest::newRow("a folder under the journal's name") << true;
+    }
+    void anUnprovedJournalIsReportedOnceAndBlocksNothing()
+    {
+        QFETCH(bool, folderThere);
+        f = std::make_unique<MainWindowFixture>();
+        for (const auto& [name, bytes] : kRecords)
+            f->writeFile(name, bytes);
+        const QString journal = journalPath(f->dataPath());
+        QVERIFY(QDir().mkpath(QFileInfo(journal).absolutePath()));
+        if (folderThere) {
+            QVERIFY(QDir().mkpath(journal + QStringLiteral("/inside")));
+        } else {
+            QFile damaged(journal);
+            QVERIFY(damaged.open(QIODevice::WriteOnly));
+            damaged.write("QLKJOURNAL2\nE" + QByteArray(40, 'x'));
+        }
+        f->writeLocation(f->dataPath());
+        f->start();
+        QCOMPARE(f->dialogs.log().size(), 2);
+        QVERIFY2(f->dialogs.log()[0].startsWith(QStringLiteral(
+                     "Attention! | The journal of an interrupted encryption or restore of this data folder "
+                     "could not be proved to be this program's own, so it was set aside unused: ")),
+                 qPrintable(f->dialogs.log()[0]));
+        QCOMPARE(f->dialogs.log()[1], kWelcome);
+        QCOMPARE(f->ui().topicList->count(), 3);
+        QVERIFY(!QFileInfo::exists(journal));
+        verifyPlainRecords(kRecords);
+        f->dialogs.clear();
+        f->start();
+        QCOMPARE(f->dialogs.log(), QStringList{kWelcome});
+    }
+
     void aStaleScratchFileIsRemovedAtStart()
     {
         f = std::make_unique<MainWindowFixture>();
@@ -446,7 +488,8 @@ private Q_SLOTS:
                      {kEnterPrompt, kConfirmPrompt,
                       QStringLiteral("Attention! | 1 record file(s) were NOT encrypted and were left exactly "
                                      "as they are, because each is a link to a file elsewhere, has a second "
-                                     "name, is too large to be a record, or was changed by another program "
+                                     "name, is too large to be a record, may not be written, has a name too "
+                                     "long to take its encrypted name, or was changed by another program "
                                      "meanwhile: 01020304056.ACC.  They stay in the topic list as plain "
                                      "records."),
                       kComplete}));

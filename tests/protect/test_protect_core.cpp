@@ -6,6 +6,7 @@
 #include "protect/FolderProtection.h"
 #include "protect/ProtectFiles.h"
 #include "protect/SealedRecord.h"
+#include "support/IsolatedState.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +48,7 @@ class TestProtectCore : public QObject
     Q_OBJECT
 
 private:
+    quenlark::test::IsolatedStateFolder m_state;
     QTemporaryDir m_dir;
     QString folder() const { return m_dir.path() + u'/'; }
     void put(const QString& name, const QByteArray& bytes)

@@ -6,15 +6,19 @@
 #include "protect/FolderProtection.h"
 #include "protect/ProtectJournal.h"
 #include "protect/SealedRecord.h"
+#include "protect/StateFolder.h"
+#include "support/IsolatedState.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -91,6 +95,31 @@ void verifyExactly(const QString& folder, const Records& records)
         QVERIFY2(readBytes(folder + name) == bytes, qPrintable(name));
 }
 
+// The text the second writer of protect_worker leaves.
+QByteArray newerText(const QString& record, int sequence)
+{
+    return "\"newer\"\r\n\"" + record.toUtf8() + ' ' + QByteArray::number(sequence) + "\"\r\n";
+}
+
+// The record an encrypted file holds (its password line taken off), opened with the
+// test's password; "<shut>" when it does not open.
+QByteArray openedText(const QString& path, const QString& record)
+{
+    static QMap<QByteArray, std::shared_ptr<RecordKey>> keys; // one per salt
+    const QByteArray sealed = readBytes(path);
+    const std::optional<KeyDerivation> how = sealedDerivation(sealed);
+    if (!how)
+        return "<shut>";
+    std::shared_ptr<RecordKey>& key = keys[how->salt];
+    if (!key)
+        key = std::make_shared<RecordKey>(kPassword, *how);
+    const std::optional<QByteArray> plain = key->open(sealed, record);
+    const QByteArray line = '"' + kPassword.toUtf8() + "\"\r\n";
+    if (!plain || !plain->endsWith(line))
+        return "<shut>";
+    return plain->chopped(line.size());
+}
+
 #ifdef Q_OS_UNIX
 bool makeSymLink(const QString& target, const QString& link)
 {
@@ -109,6 +138,7 @@ class TestProtectFaults : public QObject
     Q_OBJECT
 
 private:
+    quenlark::test::IsolatedStateFolder m_state;
     QTemporaryDir m_root;
     int m_folders = 0;
 
@@ -229,88 +259,27 @@ private Q_SLOTS:
         qInfo("%d of %d kills struck in the middle of a run", between, kills);
     }
 
-    // Each state a run of an earlier build (which wrote every new form into a new file)
-    // can have been interrupted in, built on disk: the next start finishes it and
-    // restores every record.
-    void everyInBetweenStateIsFinished_data()
+    // Files named as development builds once named records between two forms are files
+    // like any other: nothing at start removes, wipes or renames them, and encrypting and
+    // restoring leave them as they are.
+    void namesOfEarlierBuildsAreLeftAlone()
     {
-        QTest::addColumn<QStringList>("layout"); // for records A, B, C: what is on disk
-        // P plain record, E encrypted file, T new encrypted file under its temporary name,
-        // t the same torn, W plain file moved aside, w the same half wiped, X fully wiped,
-        // O restored file under its temporary name, o the same torn.
-        QTest::newRow("encrypted files being written") << QStringList{"PT", "Pt", "P"};
-        QTest::newRow("encrypted files written, none named") << QStringList{"PT", "PT", "PT"};
-        QTest::newRow("encrypted files being named") << QStringList{"PE", "PE", "PT"};
-        QTest::newRow("plain files being moved aside") << QStringList{"EW", "PE", "PE"};
-        QTest::newRow("plain files being wiped") << QStringList{"EX", "Ew", "EW"};
-        QTest::newRow("wiped files being removed") << QStringList{"E", "EX", "EX"};
-        QTest::newRow("encryption done") << QStringList{"E", "E", "E"};
-        QTest::newRow("restored files being written") << QStringList{"EO", "Eo", "E"};
-        QTest::newRow("restored files being named") << QStringList{"PE", "EO", "EO"};
-        QTest::newRow("encrypted files being removed") << QStringList{"P", "PE", "PE"};
-    }
-    void everyInBetweenStateIsFinished()
-    {
-        QFETCH(QStringList, layout);
         const Records records = makeRecords(3);
-        const QString sealedFolder = fill(records);
-        encryptRecordFiles(sealedFolder, kPassword, {});
-        const QString folder = newFolder();
-        for (int i = 0; i < 3; ++i) {
-            const QString plain = records[i].first;
-            const QByteArray bytes = records[i].second;
-            const QString sealed = encryptedName(plain);
-            const QByteArray sealedBytes = readBytes(sealedFolder + sealed);
-            const QByteArray wiped = QByteArray(105, 'x') + "\r\n";
-            for (const QChar c : layout[i]) {
-                switch (c.toLatin1()) {
-                case 'P':
-                    writeBytes(folder + plain, bytes);
-                    break;
-                case 'E':
-                    writeBytes(folder + sealed, sealedBytes);
-                    break;
-                case 'T':
-                    writeBytes(folder + sealed + ".qlkseal", sealedBytes);
-                    break;
-                case 't':
-                    writeBytes(folder + sealed + ".qlkseal", sealedBytes.left(70));
-                    break;
-                case 'W':
-                    writeBytes(folder + plain + ".qlkwipe", bytes);
-                    break;
-                case 'w':
-                    writeBytes(folder + plain + ".qlkwipe", wiped + bytes.mid(wiped.size()));
-                    break;
-                case 'X':
-                    writeBytes(folder + plain + ".qlkwipe",
-                               wiped.repeated(int(bytes.size() / 107) + 1).left(bytes.size()));
-                    break;
-                case 'O':
-                    writeBytes(folder + plain + ".qlkopen", bytes);
-                    break;
-                case 'o':
-                    writeBytes(folder + plain + ".qlkopen", bytes.left(5));
-                    break;
-                }
-            }
-        }
-        // Without the password the left-overs that need none are finished already, and no
-        // record is lost or listed twice.
+        const QString folder = fill(records);
+        const QMap<QString, QByteArray> others = {
+            {encryptedName(records[0].first) + QStringLiteral(".qlkseal"), "QLKENC\x02 not a journal"},
+            {records[1].first + QStringLiteral(".qlkwipe"), records[1].second},
+            {records[2].first + QStringLiteral(".qlkopen"), "\"someone's\"\r\n\"file\"\r\n"},
+        };
+        for (auto it = others.cbegin(); it != others.cend(); ++it)
+            writeBytes(folder + it.key(), it.value());
         finishInterruptedWork(folder);
-        for (const QString& name : entries(folder))
-            QVERIFY2(FilePattern::records().matches(name) || encryptedPattern().matches(name),
-                     qPrintable(name));
-
-        const RestoreOutcome outcome = startWithPassword(folder);
-        QCOMPARE(outcome.locked, 0);
-        QCOMPARE(outcome.restored, int(std::count_if(layout.begin(), layout.end(),
-                                                     [](const QString& l) { return l.contains(u'E'); })));
-        verifyExactly(folder, records);
         encryptRecordFiles(folder, kPassword, {});
-        QCOMPARE(entries(folder), namesOf(records, true));
-        startWithPassword(folder);
-        verifyExactly(folder, records);
+        QCOMPARE(startWithPassword(folder).restored, 3);
+        for (auto it = others.cbegin(); it != others.cend(); ++it)
+            QCOMPARE(readBytes(folder + it.key()), it.value());
+        for (const auto& [name, bytes] : records)
+            QCOMPARE(readBytes(folder + name), bytes);
     }
 
     // Each state a journaled run can be stopped in, built on disk with a real journal over
@@ -334,6 +303,9 @@ private Q_SLOTS:
         QTest::newRow("a put-back after a failure stopped") << true << QStringList{"u", "P", "E"};
         QTest::newRow("all encrypted, journal not yet gone") << true << QStringList{"E", "E", "E"};
         QTest::newRow("records changed by another program") << true << QStringList{"C", "R", "t"};
+        // c: changed in place to a text of the same length (only its bytes tell).
+        QTest::newRow("a record changed in place, same length") << true << QStringList{"c", "P", "E"};
+        QTest::newRow("restoring: a file changed in place") << false << QStringList{"c", "o", "E"};
         // Restoring: E encrypted file as read, o its record's bytes under the encrypted
         // name, h the same torn, N the record under its own name, n the encrypted text
         // under the record's name (the name reached the disk before the bytes).
@@ -360,8 +332,9 @@ private Q_SLOTS:
                 QVERIFY(f.resize(cutTo));
         };
         {
+            const JournalSeal seal = *journalSealFor(folder, true);
             JournalWriter journal(journalPath(folder),
-                                  encrypting ? JournalKind::Encrypting : JournalKind::Restoring);
+                                  encrypting ? JournalKind::Encrypting : JournalKind::Restoring, seal);
             for (const auto& [plain, bytes] : records) {
                 const QString name = encrypting ? plain : encryptedName(plain);
                 writeBytes(folder + name,
@@ -369,10 +342,12 @@ private Q_SLOTS:
                 const FileRead read = readOwnFile(folder + name, 1 << 20, true);
                 QCOMPARE(read.kind, FileKind::Own);
                 const QByteArray text = readBytes(sealedFolder + encryptedName(plain));
-                journal.add(name, read.identity, text, journalTextDigest(text));
+                journal.add(name, read.identity, text, journalTextDigest(text), bytes.size(),
+                            journalPlainBlocks(seal, bytes));
             }
             journal.finish();
         }
+        QString changedSealed; // an encrypted file changed in place, which must stay as it is
         for (int i = 0; i < 3; ++i) {
             const QString plain = folder + records[i].first;
             const QString sealed = folder + encryptedName(records[i].first);
@@ -380,7 +355,7 @@ private Q_SLOTS:
             const QByteArray sealedBytes = readBytes(sealedFolder + encryptedName(records[i].first));
             switch (layout[i].at(0).toLatin1()) {
             case 't':
-                inPlace(plain, sealedBytes.left(100), -1);
+                inPlace(plain, sealedBytes.left(512), -1);
                 break;
             case 'S':
                 inPlace(plain, sealedBytes, -1);
@@ -395,11 +370,12 @@ private Q_SLOTS:
                 QVERIFY(QFile::rename(plain, sealed));
                 break;
             case 'h':
+                // Torn where a write is: at a 512-byte block.
                 if (encrypting) {
-                    inPlace(plain, sealedBytes.left(100), -1);
+                    inPlace(plain, sealedBytes.left(512), -1);
                     QVERIFY(QFile::rename(plain, sealed));
                 } else {
-                    inPlace(sealed, bytes.left(100), -1);
+                    inPlace(sealed, bytes.left(512), -1);
                 }
                 break;
             case 'u':
@@ -408,6 +384,18 @@ private Q_SLOTS:
             case 'C':
                 records[i].second = bytes + "\"changed in place\"\r\n";
                 inPlace(plain, records[i].second, records[i].second.size());
+                break;
+            case 'c':
+                if (encrypting) {
+                    records[i].second = bytes;
+                    records[i].second[bytes.size() - 4] = char(bytes[bytes.size() - 4] ^ 0x01);
+                    inPlace(plain, records[i].second, records[i].second.size());
+                } else { // an encrypted file rewritten with other bytes of its own length
+                    QByteArray other = readBytes(sealed);
+                    other[other.size() / 2] = char(other[other.size() / 2] ^ 0x20);
+                    inPlace(sealed, other, other.size());
+                    changedSealed = sealed;
+                }
                 break;
             case 'R':
                 records[i].second = "\"replaced\"\r\n\"elsewhere\"\r\n";
@@ -428,8 +416,22 @@ private Q_SLOTS:
         }
 
         // Without the password the journal is settled and gone, and no record is lost or
-        // listed twice.
-        finishInterruptedWork(folder);
+        // listed twice. What another program changed is left as it is and named.
+        const QByteArray changedBytes = readBytes(changedSealed);
+        const InterruptedWork settled = finishInterruptedWork(folder);
+        QVERIFY(!QFileInfo::exists(journalPath(folder)));
+        QVERIFY(settled.setAside.isEmpty());
+        QStringList changedByOthers;
+        for (int i = 0; i < 3; ++i) {
+            if (QStringLiteral("CRc").contains(layout[i]))
+                changedByOthers << (encrypting ? records[i].first : encryptedName(records[i].first));
+        }
+        QCOMPARE(settled.leftAlone, changedByOthers);
+        if (!changedSealed.isEmpty()) {
+            QCOMPARE(readBytes(changedSealed), changedBytes);
+            QVERIFY(QFile::remove(changedSealed)); // it opens no more: its record is gone
+            records.removeIf([&](const auto& r) { return folder + encryptedName(r.first) == changedSealed; });
+        }
         for (const QString& name : entries(folder))
             QVERIFY2(FilePattern::records().matches(name) || encryptedPattern().matches(name),
                      qPrintable(name));
@@ -442,42 +444,65 @@ private Q_SLOTS:
         verifyExactly(folder, records);
     }
 
-    // A journal that never reached its end, or was damaged since, is never acted on: it
-    // goes, and every file stays as it is. Another computer's journal (brought by a sync
-    // tool) is neither acted on nor removed.
+    // A journal that never reached its end goes; one damaged since, sealed with another
+    // secret or written for another folder is set aside unused and reported. Either way
+    // every file stays as it is. A file in the data folder is never a journal.
     void unfinishedOrForeignJournalsTouchNothing()
     {
         const Records records = makeRecords(4);
         const QString folder = fill(records);
         const QString path = journalPath(folder);
-        {
-            JournalWriter journal(path, JournalKind::Encrypting);
+        const JournalSeal seal = *journalSealFor(folder, true);
+        const auto writeJournal = [&](const QString& to, const JournalSeal& with) {
+            JournalWriter journal(to, JournalKind::Encrypting, with);
             for (const auto& [name, bytes] : records)
                 journal.add(name, readOwnFile(folder + name, 1 << 20, true).identity, QByteArray(200, 'Q'),
-                            journalTextDigest(QByteArray(200, 'Q')));
+                            journalTextDigest(QByteArray(200, 'Q')), bytes.size(),
+                            journalPlainBlocks(with, bytes));
             journal.finish();
-        }
+        };
+        writeJournal(path, seal);
         const QByteArray whole = readBytes(path);
-        QVERIFY(readJournal(path).has_value());
+        QCOMPARE(checkJournal(path, &seal).status, JournalStatus::Finished);
         QRandomGenerator random(11);
         for (int round = 0; round < 40; ++round) {
             QByteArray damaged = whole;
-            if (round % 2 == 0)
+            const bool cut = round % 2 == 0;
+            if (cut)
                 damaged.truncate(qsizetype(random.bounded(int(whole.size()))));
             else
                 damaged[qsizetype(random.bounded(int(whole.size())))] ^= char(1 << random.bounded(8));
             writeBytes(path, damaged);
-            QVERIFY2(!readJournal(path).has_value(), qPrintable(QString::number(round)));
-            finishInterruptedWork(folder);
+            const JournalStatus status = checkJournal(path, &seal).status;
+            QVERIFY2(status == JournalStatus::Unfinished || status == JournalStatus::Refused,
+                     qPrintable(QString::number(round)));
+            const InterruptedWork settled = finishInterruptedWork(folder);
             QVERIFY(!QFileInfo::exists(path));
+            // Reported once when set aside, and kept aside for the user; a journal that
+            // never reached its end is simply gone.
+            QCOMPARE(settled.setAside.isEmpty(), status == JournalStatus::Unfinished);
+            if (!settled.setAside.isEmpty()) {
+                QCOMPARE(readBytes(settled.setAside), damaged);
+                QVERIFY(QFile::remove(settled.setAside));
+            }
+            QVERIFY(finishInterruptedWork(folder).setAside.isEmpty());
             verifyExactly(folder, records);
         }
-        const QString foreign = folder + QStringLiteral("quenlark-0123456789abcdef.qlkjournal");
-        QVERIFY(foreign != path);
-        writeBytes(foreign, whole);
+        // Sealed with another secret, or written for another folder (a copy of this one).
+        const QByteArray otherSecret(32, 'k');
+        writeJournal(path, {otherSecret, seal.folder});
+        QVERIFY(!finishInterruptedWork(folder).setAside.isEmpty());
+        const QString other = newFolder();
+        writeJournal(path, {seal.secret, folderIdentity(other)});
+        QVERIFY(!finishInterruptedWork(folder).setAside.isEmpty());
+        verifyExactly(folder, records);
+        // A journal in the data folder, under the name journals once had there, is a file
+        // like any other.
+        const QString planted = folder + QStringLiteral("quenlark-0123456789abcdef.qlkjournal");
+        writeBytes(planted, whole);
         finishInterruptedWork(folder);
-        QCOMPARE(readBytes(foreign), whole);
-        QVERIFY(QFile::remove(foreign));
+        QCOMPARE(readBytes(planted), whole);
+        QVERIFY(QFile::remove(planted));
         verifyExactly(folder, records);
     }
 
@@ -701,30 +726,319 @@ private Q_SLOTS:
         verifyExactly(folder, expected);
     }
 
-    // Encrypted files made by this version and by the first format, checked in with the
-    // records they hold: a change that would lock users out of their records fails here.
+    // A record that goes missing while the run goes on (removed by another program, or its
+    // folder taken away) is not counted encrypted: the run names it rather than saying
+    // every record was encrypted.
+    void aRecordGoneMeanwhileIsNamed()
+    {
+        const Records records = makeRecords(4);
+        const QString folder = fill(records);
+        const QStringList order = listFiles(folder, FilePattern::records());
+        int step = 0;
+        const EncryptOutcome outcome = encryptRecordFiles(folder, kPassword, [&] {
+            if (++step == 4) // the first record was read already
+                QVERIFY(QFile::remove(folder + order[0]));
+        });
+        QCOMPARE(outcome.leftAlone, QStringList{order[0]});
+        QVERIFY(!QFileInfo::exists(folder + encryptedName(order[0])));
+        QCOMPARE(startWithPassword(folder).restored, 3);
+    }
+
+    // Encrypted files made by this version, checked in with the records they hold: a change
+    // that would lock users out of their records fails here. Files of the first format,
+    // which bound no record name, were never released and stay encrypted, unchanged: one
+    // renamed over another record's name must not open as that record.
     void checkedInEncryptedFilesOpen_data()
     {
         QTest::addColumn<QString>("made");
-        QTest::newRow("current format") << "version2";
-        QTest::newRow("first format") << "version1";
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("current format") << "version2" << true;
+        QTest::newRow("first format") << "version1" << false;
     }
     void checkedInEncryptedFilesOpen()
     {
         QFETCH(QString, made);
+        QFETCH(bool, opens);
         const QString data = QStringLiteral(QUENLARK_TEST_DATA "/encrypted/");
         const QString folder = newFolder();
         Records expected;
+        QMap<QString, QByteArray> sealed;
         for (const QString& name : QDir(data + made).entryList(QDir::Files, QDir::Name)) {
             QVERIFY(QFile::copy(data + made + u'/' + name, folder + name));
+            sealed.insert(name, readBytes(folder + name));
             expected.append(
                 {restoredName(name), readBytes(data + QStringLiteral("plain/") + restoredName(name))});
         }
         QCOMPARE(expected.size(), 2);
         QCOMPARE(restoreRecordFiles(folder, QStringLiteral("wrong password")).locked, 2);
         const RestoreOutcome outcome = restoreRecordFiles(folder, QStringLiteral("fixture password"));
-        QCOMPARE(outcome.restored, 2);
-        verifyExactly(folder, expected);
+        QCOMPARE(outcome.restored, opens ? 2 : 0);
+        if (opens) {
+            verifyExactly(folder, expected);
+            return;
+        }
+        QCOMPARE(outcome.locked, 2);
+        QCOMPARE(entries(folder), QStringList(sealed.keys()));
+        for (auto it = sealed.cbegin(); it != sealed.cend(); ++it)
+            QCOMPARE(readBytes(folder + it.key()), it.value());
+    }
+
+    // Another program writes records while encryption or a restore runs: a sync tool
+    // renaming whole new files over their names, an editor rewriting them in place; while
+    // restoring, newer encrypted files arrive. A real second process does it, as fast as
+    // it can, through many runs. At the end no encrypted name holds plain text, no plain
+    // name holds an encrypted text, and every record's newest text is there: no older
+    // text over a newer one.
+    void anotherProgramWritingMeanwhileNeverLosesItsText_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("encrypt then exit") << "encrypt";
+        QTest::newRow("decrypt at start") << "restore";
+    }
+    void anotherProgramWritingMeanwhileNeverLosesItsText()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("the second writer uses POSIX calls");
+#endif
+        QFETCH(QString, mode);
+        const bool encrypting = mode == u"encrypt";
+        const Records records = makeRecords(200);
+        constexpr int kTrials = 12;
+        int rewritten = 0, leftPlain = 0;
+        for (int trial = 0; trial < kTrials; ++trial) {
+            const QString folder = fill(records);
+            if (!encrypting)
+                encryptRecordFiles(folder, kPassword, {});
+            QProcess other;
+            other.start(worker(), {QStringLiteral("rewrite"), folder, kPassword});
+            QVERIFY2(other.waitForStarted(), qPrintable(other.errorString()));
+            QVERIFY(other.waitForReadyRead(30000));
+            QCOMPARE(other.readLine().trimmed(), QByteArray("ready"));
+            try {
+                if (encrypting)
+                    leftPlain += int(encryptRecordFiles(folder, kPassword, {}).leftAlone.size());
+                else
+                    startWithPassword(folder);
+            } catch (const RunError& error) {
+                QFAIL(qPrintable(error.messageText()));
+            }
+            other.write("stop\n");
+            other.closeWriteChannel();
+            QVERIFY(other.waitForFinished(30000));
+            QMap<QString, int> last;
+            for (const QByteArray& line : other.readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> parts = line.trimmed().split(' ');
+                if (parts.size() == 2)
+                    last[QString::fromUtf8(parts[0])] = parts[1].toInt();
+            }
+            rewritten += int(last.size());
+            for (const QString& name : entries(folder)) {
+                const bool sealedName = encryptedPattern().matches(name);
+                QVERIFY2(sealedName || FilePattern::records().matches(name) || name.startsWith(u'.'),
+                         qPrintable(name));
+                if (!name.startsWith(u'.'))
+                    QVERIFY2(readBytes(folder + name).startsWith("QLKENC") == sealedName, qPrintable(name));
+            }
+            for (const auto& [name, original] : records) {
+                const QByteArray newest = last.contains(name) ? newerText(name, last[name]) : original;
+                const QString plain = folder + name;
+                const QString sealed = folder + encryptedName(name);
+                // The newest text is the plain record, or, where there is none (encrypting)
+                // or an encrypted file stands (newer files arrive while restoring), that
+                // file's text.
+                const bool fromSealed = encrypting ? !QFileInfo::exists(plain) : QFileInfo::exists(sealed);
+                QCOMPARE(fromSealed ? openedText(sealed, name) : readBytes(plain), newest);
+            }
+            QVERIFY(QDir(folder).removeRecursively());
+        }
+        qInfo("%d records rewritten meanwhile, %d left plain by encrypting", rewritten, leftPlain);
+        QVERIFY(rewritten > 0);
+    }
+
+    // A start's memory stays bounded whatever lies in the folder: a sparse record file,
+    // encrypted files and a journal of a gigabyte each, and hundreds of sparse 16 MiB
+    // encrypted files, are refused unread (named), and the genuine records still open. The
+    // start runs in a process of its own, whose peak memory the system keeps.
+    void hugeAndSparseFilesAreNeverReadWhole()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("reads the peak memory from /proc");
+#endif
+        const Records records = makeRecords(5);
+        const QString folder = fill(records);
+        encryptRecordFiles(folder, kPassword, {});
+        const auto sparse = [&](const QString& path, qint64 size) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
+            QVERIFY(f.resize(size));
+        };
+        constexpr qint64 kGiB = qint64(1) << 30;
+        sparse(folder + QStringLiteral("20000000001.EACC"), kGiB);
+        for (int i = 0; i < 600; ++i)
+            sparse(folder + QStringLiteral("3%1.EACC").arg(i, 10, 10, QLatin1Char('0')), 16 << 20);
+        // A genuine journal with a gigabyte beyond its end.
+        const JournalSeal seal = *journalSealFor(folder, true);
+        {
+            JournalWriter journal(journalPath(folder), JournalKind::Encrypting, seal);
+            journal.add(records[0].first, {}, QByteArray(100, 'Q'), journalTextDigest(QByteArray(100, 'Q')),
+                        10, journalPlainBlocks(seal, QByteArray(10, 'p')));
+            journal.finish();
+        }
+        sparse(journalPath(folder), kGiB);
+
+        QProcess start;
+        start.start(worker(), {QStringLiteral("start"), folder, kPassword});
+        QVERIFY(start.waitForFinished(120000));
+        const QByteArray report = start.readAllStandardOutput();
+        QVERIFY2(start.exitCode() == 0, report.constData());
+        QMap<QByteArray, long> figures;
+        for (const QByteArray& line : report.split('\n')) {
+            const qsizetype space = line.lastIndexOf(' ');
+            if (space > 0)
+                figures[line.left(space)] = line.mid(space + 1).toLong();
+        }
+        qInfo("peak memory of the start: %ld KiB", figures.value("peak"));
+        // Key derivation takes 64 MiB by design; a whole huge file would take a gigabyte.
+        QVERIFY2(figures.value("peak") > 0 && figures.value("peak") < 200 * 1024, report.constData());
+        QCOMPARE(figures.value("restored"), 5L);
+        QCOMPARE(figures.value("refused"), 601L);
+        QCOMPARE(figures.value("set aside"), 1L);
+        for (const auto& [name, bytes] : records)
+            QCOMPARE(readBytes(folder + name), bytes);
+
+        // Encrypting leaves a sparse record of a gigabyte plain, named, unread.
+        sparse(folder + QStringLiteral("20000000002.ACC"), kGiB);
+        QProcess encrypt;
+        encrypt.start(worker(), {QStringLiteral("encrypt"), folder, kPassword});
+        QVERIFY(encrypt.waitForFinished(120000));
+        const QByteArray encrypted = encrypt.readAllStandardOutput();
+        QVERIFY2(encrypted.contains("left alone 20000000002.ACC"), encrypted.constData());
+        const long peak = encrypted.mid(encrypted.indexOf("peak ") + 5).split('\n').value(0).toLong();
+        QVERIFY2(peak > 0 && peak < 200 * 1024, encrypted.constData());
+    }
+
+    // Thousands of planted encrypted files, each with a salt of its own, cannot keep the
+    // genuine ones shut: the salt most files share is tried first, and only salts that
+    // open nothing count against the keys a start may derive.
+    void fakeSaltsNeverKeepGenuineFilesShut()
+    {
+        const Records records = makeRecords(20);
+        const QString folder = fill(records);
+        encryptRecordFiles(folder, kPassword, {});
+        const QByteArray genuine = readBytes(folder + encryptedName(records[0].first));
+        QRandomGenerator random(5);
+        for (int i = 0; i < 5000; ++i) {
+            QByteArray fake = genuine.left(64) + QByteArray(40, 'f');
+            for (int b = 24; b < 40; ++b) // the salt
+                fake[b] = char(random.bounded(256));
+            writeBytes(folder + QStringLiteral("4%1.EACC").arg(i, 10, 10, QLatin1Char('0')), fake);
+        }
+        const int derivations = RecordKey::derivationCount();
+        const RestoreOutcome outcome = startWithPassword(folder);
+        QCOMPARE(outcome.restored, 20);
+        QCOMPARE(outcome.locked, 5000);
+        QVERIFY(RecordKey::derivationCount() - derivations <= 33);
+        for (const auto& [name, bytes] : records)
+            QCOMPARE(readBytes(folder + name), bytes);
+    }
+
+    // Records encrypted over more runs than a start may spend keys on, each run with a salt
+    // of its own: every one opens, because a salt that opens a file costs nothing against
+    // that limit.
+    void saltsThatOpenFilesAreNotCountedAgainstTheLimit()
+    {
+        const Records records = makeRecords(36);
+        const QString folder = newFolder();
+        for (const auto& [name, bytes] : records) { // one run per record
+            writeBytes(folder + name, bytes);
+            encryptRecordFiles(folder, kPassword, {});
+        }
+        const RestoreOutcome outcome = startWithPassword(folder);
+        QCOMPARE(outcome.locked, 0);
+        QCOMPARE(outcome.restored, 36);
+        verifyExactly(folder, records);
+    }
+
+    // A record whose name is too long to take the letter of its encrypted name stays plain
+    // and is named; the run encrypts the others and says so.
+    void aNameTooLongForItsEncryptedNameStaysPlain()
+    {
+        const Records records = makeRecords(3);
+        const QString folder = fill(records);
+        const QString longName = QString(251, u'a') + QStringLiteral(".ACC"); // 255 bytes
+        const QByteArray bytes = "\"long\"\r\n\"name\"\r\n";
+        writeBytes(folder + longName, bytes);
+        const EncryptOutcome outcome = encryptRecordFiles(folder, kPassword, {});
+        QCOMPARE(outcome.leftAlone, QStringList{longName});
+        QCOMPARE(readBytes(folder + longName), bytes);
+        QCOMPARE(entries(folder), QStringList(namesOf(records, true) << longName));
+        QCOMPARE(startWithPassword(folder).restored, 3);
+        verifyExactly(folder, Records(records) << qMakePair(longName, bytes));
+    }
+
+    // In a shared folder (mode 1777) another user plants what the program once obeyed: a
+    // journal under the name journals had in the data folder, forged with the public
+    // digest and naming the victim's records by inode, and one in the format of today.
+    // The victim's program obeys none of them: its records are encrypted and restored as
+    // they are, and the other user's files stay untouched.
+    void anotherUsersPlantedFilesCommandNothing()
+    {
+#ifdef Q_OS_LINUX
+        if (::geteuid() != 0)
+            QSKIP("needs root, to act as a second user (nobody)");
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("needs setpriv, to act as a second user (nobody)");
+        QTemporaryDir sharedRoot(QDir::tempPath() + QStringLiteral("/qlk-shared-XXXXXX"));
+        QVERIFY(sharedRoot.isValid());
+        const QString folder = sharedRoot.path() + QStringLiteral("/shared/");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(sharedRoot.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
+        const Records records = makeRecords(4);
+        for (const auto& [name, bytes] : records)
+            writeBytes(folder + name, bytes);
+        const FileIdentity victim = readOwnFile(folder + records[0].first, 1 << 20, true).identity;
+        // The forged journals: every field the old format checked, from what `stat` shows.
+        QByteArray old = "QLKJOURNAL1\nR";
+        const QByteArray name = encryptedName(records[0].first).toUtf8();
+        const QByteArray attack = "\"attacker's\"\r\n\"bytes\"\r\n";
+        const auto number = [](quint64 v) { return QByteArray(reinterpret_cast<const char*>(&v), 8); };
+        old += 'e';
+        old += char(name.size()) + QByteArray(3, '\0') + name + number(victim.inode) +
+               number(quint64(victim.size)) + number(quint64(victim.changeNs)) +
+               number(quint64(attack.size())) + journalTextDigest(attack) + attack + 'z' + number(1) +
+               QByteArray(32, '\0');
+        QByteArray today = "QLKJOURNAL2\nE";
+        today += QByteArray(4, '\0') + 'z' + number(0) + QByteArray(32, 'k');
+        const QMap<QString, QByteArray> planted = {
+            {QStringLiteral("quenlark-0123456789abcdef.qlkjournal"), old},
+            {QFileInfo(journalPath(folder)).fileName(), today},
+            {QStringLiteral("notes.txt"), "not a record\r\n"},
+        };
+        for (auto it = planted.cbegin(); it != planted.cend(); ++it) {
+            const QString staged = sharedRoot.path() + u'/' + it.key();
+            writeBytes(staged, it.value());
+            QVERIFY(::chmod(QFile::encodeName(staged).constData(), 0644) == 0);
+            QProcess cp;
+            cp.start(QStringLiteral("setpriv"),
+                     {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                      QStringLiteral("--clear-groups"), QStringLiteral("cp"), staged, folder + it.key()});
+            QVERIFY(cp.waitForFinished(30000));
+            QVERIFY2(cp.exitCode() == 0, cp.readAllStandardError().constData());
+            QVERIFY(QFileInfo(folder + it.key()).ownerId() != 0);
+        }
+        QVERIFY(finishInterruptedWork(folder).leftAlone.isEmpty());
+        for (const auto& [file, bytes] : records)
+            QCOMPARE(readBytes(folder + file), bytes);
+        QCOMPARE(encryptRecordFiles(folder, kPassword, {}).leftAlone, QStringList());
+        QCOMPARE(startWithPassword(folder).restored, 4);
+        for (const auto& [file, bytes] : records)
+            QCOMPARE(readBytes(folder + file), bytes);
+        for (auto it = planted.cbegin(); it != planted.cend(); ++it)
+            QCOMPARE(readBytes(folder + it.key()), it.value());
+#else
+        QSKIP("needs a second user and Linux's setpriv");
+#endif
     }
 
 private:

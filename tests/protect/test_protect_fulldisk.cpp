@@ -5,9 +5,12 @@
 #include "protect/FolderProtection.h"
 #include "store/RecordFile.h"
 #include "support/FullDisk.h"
+#include "support/IsolatedState.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace quenlark;
@@ -17,25 +20,37 @@ class TestProtectFullDisk : public QObject
 {
     Q_OBJECT
 
+    quenlark::test::IsolatedStateFolder m_state;
+
 private Q_SLOTS:
     void encryptionOnAFullDiskLosesNoRecord_data()
     {
         QTest::addColumn<qint64>("bytesFree");
-        // Up to 32 KB the journal of all the encrypted texts does not fit; from 60 KB it
-        // does, and the encrypted texts that need a block more than their records run
-        // into the full disk as they are written over them.
-        for (qint64 free : {0, 4096, 8192, 16384, 32768, 61440, 65536, 69632, 73728, 77824, 81920})
-            QTest::addRow("%lld bytes free", static_cast<long long>(free)) << free;
+        QTest::addColumn<bool>("journalThere"); // the user's state folder on the same disk
+        // The encrypted texts that need a block more than their records run into the full
+        // disk as they are written over them. With the state folder on the same disk, up
+        // to 32 KB the journal of all the encrypted texts does not fit; from 60 KB it does.
+        for (bool there : {false, true}) {
+            for (qint64 free : {0, 4096, 8192, 16384, 32768, 61440, 65536, 69632, 73728, 77824, 81920})
+                QTest::addRow("%lld bytes free%s", static_cast<long long>(free),
+                              there ? ", journal there" : "")
+                    << free << there;
+        }
     }
 
     void encryptionOnAFullDiskLosesNoRecord()
     {
         QUENLARK_REQUIRE_FULL_DISK();
         QFETCH(qint64, bytesFree);
+        QFETCH(bool, journalThere);
         FullDisk disk;
         QVERIFY(disk.isValid());
         const QString folder = disk.path() + QStringLiteral("/data/");
         QVERIFY(QDir().mkpath(folder));
+        const QByteArray stateBefore = qgetenv("XDG_STATE_HOME");
+        if (journalThere)
+            qputenv("XDG_STATE_HOME", QFile::encodeName(disk.path() + QStringLiteral("/state")));
+        const auto stateBack = qScopeGuard([&] { qputenv("XDG_STATE_HOME", stateBefore); });
         // Sizes around the file system's 4 KB blocks, so that an encrypted file often
         // needs one block more than its record.
         const QString line = QStringLiteral("Apples, pears and pl\u00fcms from the market. ");

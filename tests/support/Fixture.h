@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
 #include "store/RecordTable.h"
+#include "support/IsolatedState.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QByteArray>
@@ -41,6 +42,8 @@ public:
     QStringList fileNames() const;
 
 private:
+    // Encrypting and restoring keep their journal there: never the user's own.
+    IsolatedStateFolder m_state;
     QTemporaryDir m_root;
 };
 
