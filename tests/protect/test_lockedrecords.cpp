@@ -69,6 +69,10 @@ void TestLockedRecords::opensAny_data()
                                                            << "alpha" << false << 1;
     QTest::newRow("no encrypted file") << "plain"
                                        << "alpha" << false << 0;
+    // Files planted each with a salt of its own, more than a start derives keys for, and
+    // listed before the genuine ones: the genuine files' shared salt is still tried.
+    QTest::newRow("planted salts beside a run") << "planted+alpha"
+                                                << "alpha" << true << 402;
 }
 
 void TestLockedRecords::opensAny()
@@ -82,7 +86,17 @@ void TestLockedRecords::opensAny()
     const QString elsewhere = root.path() + QStringLiteral("/elsewhere/");
     QVERIFY(QDir().mkpath(folder) && QDir().mkpath(elsewhere));
 
-    if (folderHolds.startsWith(u"alpha"))
+    if (folderHolds.startsWith(u"planted")) {
+        encryptUnder(elsewhere, {QStringLiteral("09132301855.ACC")}, QStringLiteral("other"));
+        const QByteArray genuine = readWholeFile(elsewhere + QStringLiteral("09132301855.EACC"));
+        for (int i = 0; i < 400; ++i) {
+            QByteArray fake = genuine;
+            fake[24] = char(i); // the salt's first two bytes
+            fake[25] = char(i >> 8);
+            writeWholeFile(folder + QStringLiteral("0%1.EACC").arg(i, 10, 10, QLatin1Char('0')), fake);
+        }
+    }
+    if (folderHolds.startsWith(u"alpha") || folderHolds.endsWith(u"alpha"))
         encryptUnder(folder, {QStringLiteral("09132301855.ACC"), QStringLiteral("09132301856.ACP")},
                      QStringLiteral("alpha"));
     if (folderHolds.endsWith(u"beta"))
