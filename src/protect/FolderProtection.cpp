@@ -155,31 +155,6 @@ bool unchangedSinceRead(const FileIdentity& now, const FileIdentity& read, qint6
 }
 
 // How renaming a file just written went.
-enum class Renamed {
-    Done,    // the new name holds the very file written, unchanged since
-    Taken,   // something stands under the new name: nothing was renamed
-    NotOurs, // another program had put another file under the old name, or changed the
-             // file since it was written: whatever was renamed has its old name back
-};
-
-// Gives the file just written ('written': its stamp through its descriptor, taken before
-// it was closed) the name 'to', unless something stands there. Names are all a rename
-// can go by, and another program (a sync tool, a second copy saving) may put its own file
-// under 'from' at any instant: so afterwards 'to' must hold that very file, unchanged, or
-// the other program's file goes back to its name. Throws RunError.
-Renamed renameWritten(const QString& from, const QString& to, const WrittenStamp& written)
-{
-    if (!renameEntryUnlessTaken(from, to))
-        return Renamed::Taken;
-    const std::optional<WrittenStamp> now = stampOf(to);
-    if (now && *now == written)
-        return Renamed::Done;
-    // Should a third file have taken the old name meanwhile, the renamed one stays where it
-    // is; the caller reports the record.
-    renameEntryUnlessTaken(to, from);
-    return Renamed::NotOurs;
-}
-
 // Reads up to 'count' bytes of a file in place (a record's or an encrypted file's, both
 // capped), to be measured against a journal entry.
 QByteArray headOf(FileInPlace& file, qint64 count)

@@ -743,4 +743,17 @@ void syncFolder(const QString& folder, const QStringList& written)
         throw *failed;
 }
 
+Renamed renameWritten(const QString& from, const QString& to, const WrittenStamp& written)
+{
+    if (!renameEntryUnlessTaken(from, to))
+        return Renamed::Taken;
+    const std::optional<WrittenStamp> now = stampOf(to);
+    if (now && *now == written)
+        return Renamed::Done;
+    // Should a third file have taken the old name meanwhile, the renamed one stays where it
+    // is; the caller reports the record.
+    renameEntryUnlessTaken(to, from);
+    return Renamed::NotOurs;
+}
+
 } // namespace quenlark

@@ -150,6 +150,20 @@ void renameEntry(const QString& from, const QString& to);
 // are one step. Throws RunError.
 bool renameEntryUnlessTaken(const QString& from, const QString& to);
 
+enum class Renamed {
+    Done,    // the new name holds the very file written, unchanged since
+    Taken,   // something stands under the new name: nothing was renamed
+    NotOurs, // another program had put another file under the old name, or changed the
+             // file since it was written: whatever was renamed has its old name back
+};
+
+// Gives the file just written ('written': its stamp through its descriptor, taken before
+// it was closed) the name 'to', unless something stands there. Names are all a rename
+// can go by, and another program (a sync tool, a second copy saving) may put its own file
+// under 'from' at any instant: so afterwards 'to' must hold that very file, unchanged, or
+// the other program's file goes back to its name. Throws RunError.
+Renamed renameWritten(const QString& from, const QString& to, const WrittenStamp& written);
+
 // The names of every entry of 'folder' of any kind, hidden ones included. Throws
 // RunError.
 QStringList entryNames(const QString& folder);

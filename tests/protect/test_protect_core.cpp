@@ -253,6 +253,61 @@ private Q_SLOTS:
         QCOMPARE(get(QStringLiteral("other.EACC")), older);
     }
 
+    // A written file takes its new name only when it is still the very file written and
+    // unchanged: another program's file put under the old name meanwhile, or a write into
+    // the file after it, leaves that program's file under its name, and nothing stands
+    // under the new one. Encrypting and restoring both rename through this one rule.
+    void onlyTheWrittenFileIsRenamed_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("nothing") << "" << int(Renamed::Done);
+        QTest::newRow("another file put under the old name") << "replaced" << int(Renamed::NotOurs);
+        QTest::newRow("written into after") << "appended" << int(Renamed::NotOurs);
+        QTest::newRow("the new name taken") << "taken" << int(Renamed::Taken);
+    }
+    void onlyTheWrittenFileIsRenamed()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, expected);
+        const QString from = folder() + QStringLiteral("09132301855.ACC");
+        const QString to = folder() + QStringLiteral("09132301855.EACC");
+        put(QStringLiteral("09132301855.ACC"), "\"plain\"\r\n\"\"\r\n");
+        WrittenStamp stamp;
+        {
+            FileInPlace file(from);
+            QCOMPARE(file.kind(), FileKind::Own);
+            file.replaceWith("written by the run");
+            stamp = file.stamp();
+            file.close();
+        }
+        if (meanwhile == u"replaced") { // a new file of the same length under the old name
+            put(QStringLiteral("other"), "other program's!!!");
+            QVERIFY(QFile::remove(from));
+            QVERIFY(QFile::rename(folder() + QStringLiteral("other"), from));
+        } else if (meanwhile == u"appended") {
+            QFile f(from);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write(" and more");
+        } else if (meanwhile == u"taken") {
+            put(QStringLiteral("09132301855.EACC"), "already here");
+        }
+        const QByteArray underOldName = get(QStringLiteral("09132301855.ACC"));
+
+        QCOMPARE(int(renameWritten(from, to, stamp)), expected);
+        if (expected == int(Renamed::Done)) {
+            QCOMPARE(get(QStringLiteral("09132301855.EACC")), QByteArray("written by the run"));
+            QVERIFY(!QFileInfo::exists(from));
+        } else {
+            // Whatever stood under the old name is there again, byte for byte.
+            QCOMPARE(get(QStringLiteral("09132301855.ACC")), underOldName);
+            if (expected == int(Renamed::NotOurs))
+                QVERIFY(!QFileInfo::exists(to));
+            else
+                QCOMPARE(get(QStringLiteral("09132301855.EACC")), QByteArray("already here"));
+        }
+    }
+
     // Many entries removed at once (the wiped plain files, the encrypted files of restored
     // records): every one goes, a link goes without its target, the window is painted from
     // this thread only, and an entry that cannot go (a folder with something in it) is
