@@ -195,66 +195,11 @@ std::optional<WrittenStamp> stampOf(const QString& path)
 #endif
 }
 
-FileRead readOwnFileHead(const QString& path, qint64 maxBytes, bool oneNameOnly, qint64 headBytes)
-{
-    keepAlive();
-    FileRead result;
-#ifdef Q_OS_UNIX
-    const Fd fd(openNoFollow(path, O_RDONLY));
-    if (!fd.ok()) {
-        if (errno == ENOENT)
-            return result;
-        if (errno == ELOOP || errno == ENXIO || errno == EISDIR) {
-            result.kind = FileKind::Foreign;
-            return result;
-        }
-        throw failure(path);
-    }
-    struct stat st
-    {
-    };
-    if (::fstat(fd.get(), &st) != 0)
-        throw failure(path);
-    if (!S_ISREG(st.st_mode) || (oneNameOnly && st.st_nlink != 1)) {
-        result.kind = FileKind::Foreign;
-        return result;
-    }
-    if (st.st_size > maxBytes) {
-        result.kind = FileKind::TooLarge;
-        return result;
-    }
-    result.identity = identityOf(st);
-    result.bytes.resize(qsizetype(qMin<qint64>(headBytes, st.st_size)));
-    const qsizetype n = readAllAt(fd.get(), result.bytes.data(), result.bytes.size(), 0);
-    if (n < 0)
-        throw failure(path);
-    result.bytes.truncate(n);
-#else
-    Q_UNUSED(oneNameOnly);
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return result;
-    if (info.isSymLink() || info.isJunction() || info.isShortcut() || !info.isFile()) {
-        result.kind = FileKind::Foreign;
-        return result;
-    }
-    if (info.size() > maxBytes) {
-        result.kind = FileKind::TooLarge;
-        return result;
-    }
-    result.identity = identityOf(info);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw RunError::fromFile(file, path, RunError::Access::Read);
-    result.bytes = file.read(headBytes);
-    if (file.error() != QFileDevice::NoError)
-        throw RunError::fromFile(file, path, RunError::Access::Read);
-#endif
-    result.kind = FileKind::Own;
-    return result;
-}
+namespace {
 
-FileRead readOwnFile(const QString& path, qint64 maxBytes, bool oneNameOnly)
+// Reads as readOwnFile does: the whole file, or with 'headBytes' of 0 or more only that many
+// of its first bytes.
+FileRead readOwn(const QString& path, qint64 maxBytes, bool oneNameOnly, qint64 headBytes)
 {
     // Restoring thousands of records keeps the splash and the main window painted.
     keepAlive();
@@ -284,6 +229,15 @@ FileRead readOwnFile(const QString& path, qint64 maxBytes, bool oneNameOnly)
         return result;
     }
     result.identity = identityOf(st);
+    if (headBytes >= 0) {
+        result.bytes.resize(qsizetype(qMin<qint64>(headBytes, st.st_size)));
+        const qsizetype n = readAllAt(fd.get(), result.bytes.data(), result.bytes.size(), 0);
+        if (n < 0)
+            throw failure(path);
+        result.bytes.truncate(n);
+        result.kind = FileKind::Own;
+        return result;
+    }
     result.bytes.resize(qsizetype(st.st_size));
     qsizetype have = 0;
     for (;;) {
@@ -322,10 +276,10 @@ FileRead readOwnFile(const QString& path, qint64 maxBytes, bool oneNameOnly)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw RunError::fromFile(file, path, RunError::Access::Read);
-    result.bytes = file.read(maxBytes + 1);
+    result.bytes = file.read(headBytes >= 0 ? headBytes : maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw RunError::fromFile(file, path, RunError::Access::Read);
-    if (result.bytes.size() > maxBytes) {
+    if (headBytes < 0 && result.bytes.size() > maxBytes) {
         result.bytes.clear();
         result.kind = FileKind::TooLarge;
         return result;
@@ -333,6 +287,18 @@ FileRead readOwnFile(const QString& path, qint64 maxBytes, bool oneNameOnly)
 #endif
     result.kind = FileKind::Own;
     return result;
+}
+
+} // namespace
+
+FileRead readOwnFile(const QString& path, qint64 maxBytes, bool oneNameOnly)
+{
+    return readOwn(path, maxBytes, oneNameOnly, -1);
+}
+
+FileRead readOwnFileHead(const QString& path, qint64 maxBytes, bool oneNameOnly, qint64 headBytes)
+{
+    return readOwn(path, maxBytes, oneNameOnly, qMax<qint64>(headBytes, 0));
 }
 
 bool overwriteOwnFile(const QString& path, int lineLength, quint64* inode)
