@@ -7,7 +7,9 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace quenlark;
@@ -85,6 +87,12 @@ void TestMessages::messagesSayWhatBecameOfTheRecords()
         expected << QStringLiteral("We need a password... | Please enter a password to use:")
                  << QStringLiteral("Please confirm password... | Please confirm your password:");
     }
+    // The journal of an encryption lives in the user's state folder: on the full disk too,
+    // or the run would find room for it elsewhere and, with records this short, finish.
+    const QByteArray stateBefore = qgetenv("XDG_STATE_HOME");
+    if (action == u"encrypt")
+        qputenv("XDG_STATE_HOME", QFile::encodeName(disk.path() + QStringLiteral("/state")));
+    const auto stateBack = qScopeGuard([&] { qputenv("XDG_STATE_HOME", stateBefore); });
     QVERIFY(disk.fill(0));
 
     QTest::mouseClick(action == u"encrypt" ? f.ui().encryptThenExitButton : f.ui().saveRecordButton,
