@@ -14,6 +14,7 @@
 #include "platform/TextBoxes.h"
 #include "platform/YesNoBox.h"
 #include "Named.h"
+#include "RealBoxes.h"
 #include "support/Fixture.h"
 
 #include <QCheckBox>
@@ -391,43 +392,18 @@ void TestLook::oneWholeLookUnderADarkDesktop()
 
 void TestLook::boxesWearTheSameLook_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("message") << "message";
-    QTest::newRow("question") << "question";
-    QTest::newRow("input") << "input";
+    addBoxKindRows();
 }
 
-// The message, question and input boxes the program shows wear its light look under a
+// The message, question, save and input boxes the program shows wear its light look under a
 // dark desktop too.
 void TestLook::boxesWearTheSameLook()
 {
     QFETCH(QString, kind);
     QApplication::setPalette(darkPalette());
     QPalette seen;
-    bool shown = false;
-    std::function<void()> look = [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box || !box->isVisible()) {
-            QTimer::singleShot(5, look);
-            return;
-        }
-        shown = true;
-        seen = box->palette();
-        if (auto* m = qobject_cast<QMessageBox*>(box))
-            m->defaultButton() ? m->defaultButton()->click() : m->buttons().first()->click();
-        else
-            static_cast<QDialog*>(box)->reject();
-    };
-    QTimer::singleShot(0, look);
-    QtDialogs dialogs;
-    if (kind == u"message")
-        dialogs.message(nullptr, QStringLiteral("Record saved."), QStringLiteral("Attention!"));
-    else if (kind == u"question")
-        dialogs.question(nullptr, QStringLiteral("Sure?"), QStringLiteral("Attention!"));
-    else
-        dialogs.input(nullptr, QStringLiteral("Password:"), QStringLiteral("Password"),
-                      Dialogs::Echo::Masked);
-    QVERIFY(shown);
+    QVERIFY(lookAtRealBox(kind, QStringLiteral("Record saved."), QStringLiteral("Attention!"),
+                          [&](QWidget* box) { seen = box->palette(); }));
     const QPalette light = lightPalette();
     for (auto role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
                       QPalette::Button, QPalette::ButtonText, QPalette::Highlight, QPalette::HighlightedText})

@@ -6,6 +6,7 @@
 #include "platform/TextBoxes.h"
 #include "platform/TopicListBox.h"
 #include "Named.h"
+#include "RealBoxes.h"
 #include "support/Fixture.h"
 
 #include <QAccessible>
@@ -134,10 +135,7 @@ void TestScreenReader::boxesNamedForWhatTheyHold()
 
 void TestScreenReader::messagesReadOnce_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("message") << "message";
-    QTest::newRow("question") << "question";
-    QTest::newRow("input") << "input";
+    addBoxKindRows();
 }
 
 // A message box reads its text from its label; the box must not tell it again as its
@@ -148,32 +146,12 @@ void TestScreenReader::messagesReadOnce()
     const QString text = QStringLiteral("Please specify something to search for.");
     const QString title = QStringLiteral("Attention!");
     QString description, labels;
-    bool seen = false;
-    std::function<void()> look = [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box || !box->isVisible()) {
-            QTimer::singleShot(5, look);
-            return;
-        }
-        seen = true;
+    QVERIFY(lookAtRealBox(kind, text, title, [&](QWidget* box) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
         description = a->text(QAccessible::Description) + a->text(QAccessible::Help);
         for (QLabel* l : box->findChildren<QLabel*>())
             labels += l->text() + u'\n';
-        if (auto* m = qobject_cast<QMessageBox*>(box))
-            m->defaultButton() ? m->defaultButton()->click() : m->buttons().first()->click();
-        else
-            static_cast<QDialog*>(box)->reject();
-    };
-    QTimer::singleShot(0, look);
-    QtDialogs dialogs;
-    if (kind == u"message")
-        dialogs.message(nullptr, text, title);
-    else if (kind == u"question")
-        dialogs.question(nullptr, text, title);
-    else
-        dialogs.input(nullptr, text, title, Dialogs::Echo::Masked);
-    QVERIFY(seen);
+    }));
     QCOMPARE(labels.count(text), 1);
     QVERIFY2(!description.contains(text), qPrintable(description));
 }
