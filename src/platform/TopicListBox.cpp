@@ -11,7 +11,7 @@ namespace quenlark {
 
 QString spokenTopic(QStringView line)
 {
-    const qsizetype gap = line.indexOf(topicGap());
+    const qsizetype gap = topicGapIn(line);
     if (gap < 0)
         return line.trimmed().toString();
     const QString subject = line.left(gap).trimmed().toString();

@@ -7,6 +7,7 @@
 #include "platform/TopicListBox.h"
 #include "protect/FolderProtection.h"
 #include "store/StoreCommands.h"
+#include "store/TopicLine.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -19,24 +20,16 @@ namespace quenlark {
 namespace {
 
 const QString kObjectName = QStringLiteral("folderFollower");
-const QString kRecordLabel = QStringLiteral("- Record : ");
-
-// The file name at the end of a TopicLine (after its last "- Record : ").
-QString fileNameInTopic(const QString& line)
-{
-    const qsizetype at = line.lastIndexOf(kRecordLabel);
-    return at < 0 ? QString() : line.mid(at + kRecordLabel.size());
-}
-
 // Selects the entry that shows the same record as 'selected' did (by file name: its
 // subject may have changed), without announcing it as the user's choice, and keeps the
 // list scrolled where it was.
 void reselect(TopicListBox* list, const QString& selected, int scroll)
 {
     const QSignalBlocker quiet(list);
-    const QString name = fileNameInTopic(selected);
-    if (!name.isEmpty()) {
-        const QString ending = kRecordLabel + name;
+    const qsizetype gap = topicGapIn(selected);
+    if (gap >= 0) {
+        // The gap and the file name: the same record whatever its subject now is.
+        const QString ending = selected.mid(gap);
         for (int row = 0; row < list->count(); ++row) {
             if (list->topicAt(row).endsWith(ending)) {
                 list->setCurrentRow(row);

@@ -24,15 +24,17 @@ QString TopicLine(const QString& storedSubject, const QString& fileName)
     return line;
 }
 
+qsizetype topicGapIn(QStringView topicLine)
+{
+    return topicLine.lastIndexOf(topicGap());
+}
+
 QString fileNameOfTopic(const QString& topicLine)
 {
-    // The last gap: a subject of another making may hold the gap's text itself, a file
-    // name (which the listing gives whole) hardly a hundred blanks.
-    const QString& gap = topicGap();
-    const qsizetype at = topicLine.lastIndexOf(gap);
+    const qsizetype at = topicGapIn(topicLine);
     if (at < 0)
         return topicLine.right(15);
-    return topicLine.mid(at + gap.size());
+    return topicLine.mid(at + topicGap().size());
 }
 
 bool topicLessThan(QStringView a, QStringView b)

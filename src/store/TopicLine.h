@@ -15,6 +15,10 @@ QString TopicLine(const QString& storedSubject, const QString& fileName);
 
 // What stands between the subject and the file name in every entry.
 const QString& topicGap();
+// Where the gap of an entry begins, or -1 where it has none. The last one counts: a
+// subject of another making may hold the gap's text itself, a file name (which the
+// listing gives whole) hardly a hundred blanks.
+qsizetype topicGapIn(QStringView topicLine);
 
 // The file name a topic-list entry opens: the whole text after its "- Record : ". For
 // the program's own names these are the entry's last 15 characters; a name of another

@@ -51,6 +51,12 @@ void TestScreenReader::topicEntriesReadAsSubjectAndNumber_data()
                                 << "no subject, record 03010000014.ACC";
     QTest::newRow("the label inside the subject") << "See - Record : 1"
                                                   << "See - Record : 1, record 03010000014.ACC";
+    // A subject of another making that holds a whole gap itself: the entry's own gap is its
+    // last one, and the subject is read whole.
+    const QString gap = QString(101, u' ') + QStringLiteral("- Record : ");
+    QTest::newRow("a whole gap inside the subject")
+        << QStringLiteral("Old") + gap + QStringLiteral("x.ACC")
+        << QStringLiteral("Old") + gap + QStringLiteral("x.ACC, record 03010000014.ACC");
     QTest::newRow("quotes and blanks") << "  Car ~red~ "
                                        << "Car \"red\", record 03010000014.ACC";
 }
