@@ -4,8 +4,8 @@
 #include "Bench.h"
 #include "BenchApp.h"
 
-#include "platform/FileListing.h"
-#include "platform/TopicListBox.h"
+#include "base/FileListing.h"
+#include "widgets/TopicListBox.h"
 #include "store/FolderFollower.h"
 #include "store/StoreCommands.h"
 

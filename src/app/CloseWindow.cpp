@@ -1,11 +1,11 @@
 #include "app/CloseWindow.h"
 
-#include "app/MainContext.h"
+#include "widgets/MainContext.h"
 #include "editing/EditingCommands.h"
-#include "platform/DataFolder.h"
-#include "platform/Dialogs.h"
-#include "platform/RunError.h"
-#include "platform/TextBoxes.h"
+#include "base/DataFolder.h"
+#include "widgets/Dialogs.h"
+#include "base/RunError.h"
+#include "widgets/TextBoxes.h"
 #include "store/FolderFollower.h"
 #include "store/RecordFile.h"
 

@@ -1,8 +1,8 @@
 #include "app/LockedRecordsLine.h"
 
-#include "app/MainContext.h"
-#include "platform/DataFolder.h"
-#include "platform/RunError.h"
+#include "widgets/MainContext.h"
+#include "base/DataFolder.h"
+#include "base/RunError.h"
 #include "protect/LockedRecords.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainContext.h"
+#include "widgets/MainContext.h"
 
 #include <QWidget>
 

@@ -1,16 +1,16 @@
 #include "copytool/CopyCommands.h"
 
-#include "app/MainContext.h"
+#include "widgets/MainContext.h"
 #include "copytool/CopyProcess.h"
 #include "copytool/CopyWindow.h"
-#include "platform/BusyPointer.h"
-#include "platform/DataFolder.h"
-#include "platform/Dialogs.h"
-#include "platform/DriveList.h"
-#include "platform/ErrorMessage.h"
-#include "platform/FolderList.h"
-#include "platform/Skin.h"
-#include "platform/TextBoxes.h"
+#include "widgets/BusyPointer.h"
+#include "base/DataFolder.h"
+#include "widgets/Dialogs.h"
+#include "widgets/DriveList.h"
+#include "widgets/ErrorMessage.h"
+#include "widgets/FolderList.h"
+#include "widgets/Skin.h"
+#include "widgets/TextBoxes.h"
 
 #include <QCheckBox>
 #include <optional>

@@ -1,10 +1,10 @@
 #include "copytool/CopyProcess.h"
 
-#include "platform/DataFolder.h"
-#include "platform/Dialogs.h"
-#include "platform/FileAccess.h"
-#include "platform/KeepAlive.h"
-#include "platform/RunError.h"
+#include "base/DataFolder.h"
+#include "widgets/Dialogs.h"
+#include "base/FileAccess.h"
+#include "base/KeepAlive.h"
+#include "base/RunError.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FileListing.h"
+#include "base/FileListing.h"
 
 #include <QString>
 #include <functional>

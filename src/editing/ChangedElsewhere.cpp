@@ -1,9 +1,9 @@
 #include "editing/ChangedElsewhere.h"
 
-#include "app/MainContext.h"
-#include "platform/DataFolder.h"
-#include "platform/Dialogs.h"
-#include "platform/FileAccess.h"
+#include "widgets/MainContext.h"
+#include "base/DataFolder.h"
+#include "widgets/Dialogs.h"
+#include "base/FileAccess.h"
 #include "store/FolderFollower.h"
 #include "store/RecordFile.h"
 

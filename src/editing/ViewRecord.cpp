@@ -1,16 +1,16 @@
 #include "editing/EditingCommands.h"
 
-#include "app/MainContext.h"
+#include "widgets/MainContext.h"
 #include "editing/FirstTermHit.h"
 #include "editing/RecordNumberBox.h"
-#include "platform/DataFolder.h"
-#include "platform/ErrorMessage.h"
-#include "platform/FileAccess.h"
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
+#include "base/DataFolder.h"
+#include "widgets/ErrorMessage.h"
+#include "base/FileAccess.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
 #include "store/FolderFollower.h"
 #include "store/RecordFile.h"
-#include "store/TopicLine.h"
+#include "text/TopicLine.h"
 
 #include <QCheckBox>
 

@@ -1,6 +1,6 @@
 #include "instructions/InstructionsCommands.h"
 
-#include "app/MainContext.h"
+#include "widgets/MainContext.h"
 #include "instructions/InstructionsWindow.h"
 
 namespace quenlark {

@@ -1,9 +1,9 @@
 #include "protect/FolderProtection.h"
 
-#include "platform/FileListing.h"
-#include "platform/KeepAlive.h"
-#include "platform/Workers.h"
-#include "platform/RunError.h"
+#include "base/FileListing.h"
+#include "base/KeepAlive.h"
+#include "base/Workers.h"
+#include "base/RunError.h"
 #include "protect/ProtectFiles.h"
 #include "protect/ProtectJournal.h"
 #include "protect/SealedRecord.h"

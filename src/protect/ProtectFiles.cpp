@@ -1,8 +1,8 @@
 #include "protect/ProtectFiles.h"
 
-#include "platform/KeepAlive.h"
-#include "platform/Workers.h"
-#include "platform/RunError.h"
+#include "base/KeepAlive.h"
+#include "base/Workers.h"
+#include "base/RunError.h"
 
 #include <QDir>
 #include <QFile>

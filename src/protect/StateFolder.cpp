@@ -1,6 +1,6 @@
 #include "protect/StateFolder.h"
 
-#include "platform/RunError.h"
+#include "base/RunError.h"
 #include "protect/ProtectFiles.h"
 
 #include <QDateTime>

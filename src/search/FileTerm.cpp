@@ -1,6 +1,6 @@
 #include "search/FileTerm.h"
 
-#include "platform/Text8Bit.h"
+#include "text/Text8Bit.h"
 #include "search/SearchRule.h"
 
 #include <QChar>

@@ -1,6 +1,6 @@
 #include "search/RecordFileScan.h"
 
-#include "platform/FileAccess.h"
+#include "base/FileAccess.h"
 #include "search/SearchRule.h"
 #include "store/RecordFile.h"
 

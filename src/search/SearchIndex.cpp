@@ -1,6 +1,6 @@
 #include "search/SearchIndex.h"
 
-#include "platform/Workers.h"
+#include "base/Workers.h"
 #include "search/SearchRule.h"
 #include "store/RecordTable.h"
 

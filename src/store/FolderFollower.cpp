@@ -1,13 +1,13 @@
 #include "store/FolderFollower.h"
 
-#include "app/MainContext.h"
-#include "platform/DataFolder.h"
-#include "platform/Dialogs.h"
-#include "platform/ErrorMessage.h"
-#include "platform/TopicListBox.h"
+#include "widgets/MainContext.h"
+#include "base/DataFolder.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorMessage.h"
+#include "widgets/TopicListBox.h"
 #include "protect/FolderProtection.h"
 #include "store/StoreCommands.h"
-#include "store/TopicLine.h"
+#include "text/TopicLine.h"
 
 #include <QApplication>
 #include <QEvent>

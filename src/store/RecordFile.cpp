@@ -1,12 +1,12 @@
 #include "store/RecordFile.h"
 
-#include "platform/Clock.h"
-#include "platform/DataFolder.h"
-#include "platform/FieldReader.h"
-#include "platform/FileAccess.h"
-#include "platform/FileListing.h"
-#include "platform/RunError.h"
-#include "platform/Text8Bit.h"
+#include "base/Clock.h"
+#include "base/DataFolder.h"
+#include "text/FieldReader.h"
+#include "base/FileAccess.h"
+#include "base/FileListing.h"
+#include "base/RunError.h"
+#include "text/Text8Bit.h"
 
 #include <QDir>
 #include <QFileInfo>

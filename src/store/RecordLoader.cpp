@@ -1,17 +1,17 @@
 #include "store/RecordLoader.h"
 
-#include "platform/DataFolder.h"
-#include "platform/FileAccess.h"
-#include "platform/FileListing.h"
-#include "platform/KeepAlive.h"
-#include "platform/Workers.h"
-#include "platform/RunError.h"
-#include "platform/Text8Bit.h"
-#include "search/FoldedText.h"
+#include "base/DataFolder.h"
+#include "base/FileAccess.h"
+#include "base/FileListing.h"
+#include "base/KeepAlive.h"
+#include "base/Workers.h"
+#include "base/RunError.h"
+#include "text/Text8Bit.h"
+#include "text/FoldedText.h"
 #include "store/ListedRecord.h"
 #include "store/RecordFile.h"
 #include "store/RecordTable.h"
-#include "store/TopicLine.h"
+#include "text/TopicLine.h"
 
 #include <QDateTime>
 #include <QFile>

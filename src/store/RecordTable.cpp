@@ -1,9 +1,9 @@
 #include "store/RecordTable.h"
 
-#include "platform/RunError.h"
-#include "platform/Text8Bit.h"
-#include "search/FoldedText.h"
-#include "store/TopicLine.h"
+#include "base/RunError.h"
+#include "text/Text8Bit.h"
+#include "text/FoldedText.h"
+#include "text/TopicLine.h"
 
 #include <QSysInfo>
 #include <QtAlgorithms>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "store/TopicLine.h"
+#include "text/TopicLine.h"
 #include <vector>
 
 namespace quenlark {

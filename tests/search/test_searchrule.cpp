@@ -1,11 +1,11 @@
 // The matching rule without windows: the folded byte form must find exactly what the
 // folded texts find, and the table's folded copy must follow the table.
-#include "search/Matching.h"
+#include "text/Matching.h"
 #include "search/SearchIndex.h"
 #include "search/SearchRule.h"
-#include "search/FoldedText.h"
+#include "text/FoldedText.h"
 #include "search/FileTerm.h"
-#include "platform/Text8Bit.h"
+#include "text/Text8Bit.h"
 #include <QUtf8StringView>
 #include "store/RecordFile.h"
 #include "store/RecordTable.h"

@@ -1,9 +1,9 @@
 // Reading the data folder fast: a record's fields folded straight from their bytes give
 // exactly the row its decoded texts give, and a folder read on several threads gives
 // exactly the table, topics and report of one thread reading its files in turn.
-#include "platform/DataFolder.h"
-#include "platform/RunError.h"
-#include "platform/Text8Bit.h"
+#include "base/DataFolder.h"
+#include "base/RunError.h"
+#include "text/Text8Bit.h"
 #include "store/RecordFile.h"
 #include "store/RecordLoader.h"
 #include "store/RecordTable.h"

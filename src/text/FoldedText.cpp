@@ -1,0 +1,216 @@
+#include "text/FoldedText.h"
+
+#include "text/Text8Bit.h"
+
+#include <QSysInfo>
+
+#include <array>
+#include <cstring>
+
+namespace quenlark {
+
+namespace {
+
+// ASCII folded in one step: lower-case letters to upper case, and "~" to the double
+// quote it stands for in a record (a term holding "~" is never searched for).
+constexpr std::array<char, 128> makeAsciiFold()
+{
+    std::array<char, 128> t{};
+    for (int c = 0; c < 128; ++c)
+        t[c] = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+    t['~'] = '"';
+    return t;
+}
+constexpr std::array<char, 128> kAsciiFold = makeAsciiFold();
+
+inline void putUnit(char*& p, char16_t u)
+{
+    if (u < 0x80) {
+        *p++ = char(u);
+    } else if (u < 0x800) {
+        *p++ = char(0xC0 | (u >> 6));
+        *p++ = char(0x80 | (u & 0x3F));
+    } else {
+        *p++ = char(0xE0 | (u >> 12));
+        *p++ = char(0x80 | ((u >> 6) & 0x3F));
+        *p++ = char(0x80 | (u & 0x3F));
+    }
+}
+
+// The folded unit of every character below U+0100 (most accented letters of European
+// text), made once by the general rule below.
+const std::array<char16_t, 256>& latin1Folded()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            const char32_t upper = QChar::toUpper(char32_t(c));
+            t[std::size_t(c)] = QChar::requiresSurrogates(upper) ? char16_t(c) : char16_t(upper);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// One character (or surrogate pair) at s[i], folded and written; advances i.
+inline void foldOne(const char16_t* s, qsizetype n, qsizetype& i, char*& p)
+{
+    const char16_t c = s[i++];
+    if (c < 0x80) {
+        *p++ = kAsciiFold[c];
+        return;
+    }
+    if (c < 0x100) {
+        putUnit(p, latin1Folded()[c]);
+        return;
+    }
+    if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(s[i])) {
+        const char32_t upper = QChar::toUpper(QChar::surrogateToUcs4(c, s[i]));
+        const bool keepsPair = QChar::requiresSurrogates(upper);
+        putUnit(p, keepsPair ? QChar::highSurrogate(upper) : c);
+        putUnit(p, keepsPair ? QChar::lowSurrogate(upper) : s[i]);
+        ++i;
+        return;
+    }
+    const char32_t upper = QChar::toUpper(char32_t(c));
+    putUnit(p, QChar::requiresSurrogates(upper) ? c : char16_t(upper));
+}
+
+constexpr quint64 kOnes = 0x0101010101010101ull;
+constexpr quint64 kHigh = 0x8080808080808080ull;
+
+// Eight ASCII bytes in one 64-bit word: a-z to upper case. Every byte is below 0x80,
+// so the sums carry into no neighbour.
+inline quint64 upperWord(quint64 x)
+{
+    const quint64 atLeastA = x + kOnes * (0x80 - 'a');
+    const quint64 pastZ = x + kOnes * (0x80 - 'z' - 1);
+    return x ^ (((atLeastA & ~pastZ) & kHigh) >> 2); // a-z lose the 0x20 bit
+}
+
+// 0x01 in every byte of x that equals c, 0 elsewhere.
+inline quint64 bytesEqual(quint64 x, char c)
+{
+    const quint64 t = x ^ (kOnes * quint8(c));
+    return (~(((t & ~kHigh) + ~kHigh) | t | ~kHigh)) >> 7;
+}
+
+// Eight ASCII units at s folded into eight bytes at p, eight at a time in one 64-bit
+// word: most text is ASCII, and this is where a search of the table spends its time.
+// False, with nothing written, when one of them is not ASCII.
+inline bool foldEightAscii(const char16_t* s, char* p)
+{
+    quint64 a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + 4, 8);
+    if ((a | b) & 0xFF80FF80FF80FF80ull)
+        return false;
+    // Four 16-bit units to four bytes (little-endian order).
+    auto pack = [](quint64 u) {
+        u = (u | (u >> 8)) & 0x0000FFFF0000FFFFull;
+        return quint32(u | (u >> 16));
+    };
+    quint64 x = upperWord(pack(a) | (quint64(pack(b)) << 32));
+    x ^= bytesEqual(x, '~') * ('~' ^ '"');
+    std::memcpy(p, &x, 8);
+    return true;
+}
+
+// A field of a plain record file folded: "~" to the double quote it stands for (a field
+// holds no double quote). ASCII bytes read as themselves in every encoding a record
+// file may have; with 'highBytes' (folded bytes for 0x80..0xFF) the others are folded
+// too, else the answer is false when one turns up.
+bool foldPlainBytes(const char* s, qsizetype n, QByteArray& out, const std::array<QByteArray, 128>* highBytes)
+{
+    constexpr quint8 swap = '~' ^ '"';
+    const qsizetype old = out.size();
+    out.resize(old + (highBytes ? 3 * n : n));
+    char* p = out.data() + old;
+    qsizetype i = 0;
+    while (i < n) {
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            quint64 x;
+            if (i + 8 <= n && (std::memcpy(&x, s + i, 8), (x & kHigh) == 0)) {
+                x = upperWord(x);
+                x ^= bytesEqual(x, '~') * swap;
+                std::memcpy(p, &x, 8);
+                p += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const auto c = quint8(s[i++]);
+        if (c < 0x80) {
+            *p++ = kAsciiFold[c];
+            continue;
+        }
+        if (!highBytes)
+            return false;
+        const QByteArray& folded = (*highBytes)[c - 0x80];
+        std::memcpy(p, folded.constData(), size_t(folded.size()));
+        p += folded.size();
+    }
+    out.resize(p - out.data());
+    return true;
+}
+
+// The folded bytes of every Windows-1252 character 0x80..0xFF, decoded by the reader's
+// own decoder.
+const std::array<QByteArray, 128>& windows1252Folded()
+{
+    static const std::array<QByteArray, 128> table = [] {
+        QByteArray high;
+        for (int b = 0x80; b <= 0xFF; ++b)
+            high.append(char(b));
+        const QString text = decodeWindows1252(high);
+        std::array<QByteArray, 128> folded;
+        for (int i = 0; i < 128; ++i)
+            appendFolded(folded[std::size_t(i)], QStringView(text).mid(i, 1));
+        return folded;
+    }();
+    return table;
+}
+
+} // namespace
+
+// Folds like foldCase() (simple upper case, one for one, surrogate pairs as one
+// character) and writes every UTF-16 unit as its own byte sequence.
+void appendFolded(QByteArray& out, QStringView text)
+{
+    const qsizetype old = out.size();
+    const qsizetype worst = old + 3 * text.size();
+    if (out.capacity() < worst)
+        out.reserve(qMax(worst, out.capacity() + out.capacity() / 2));
+    out.resize(worst);
+    char* p = out.data() + old;
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            if (n - i >= 8 && foldEightAscii(s + i, p)) {
+                i += 8;
+                p += 8;
+                continue;
+            }
+        }
+        foldOne(s, n, i, p);
+    }
+    out.resize(p - out.data());
+}
+
+void appendSearchable(QByteArray& out, const QString& storedSubject, const QString& storedBody)
+{
+    appendFolded(out, storedSubject);
+    out.append('~');
+    appendFolded(out, storedBody);
+    out.append('~');
+}
+
+bool appendFoldedField(QByteArray& out, const char* bytes, qsizetype length, FieldBytes kind)
+{
+    return foldPlainBytes(bytes, length, out,
+                          kind == FieldBytes::Windows1252 ? &windows1252Folded() : nullptr);
+}
+
+} // namespace quenlark
