@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -46,6 +48,8 @@ private Q_SLOTS:
     void readAndDeleteReportMissingFiles();
     void dataFolderKeepsItsPathWhenTheNewOneIsMissing();
     void errorMessageText();
+    void systemErrorNumbers_data();
+    void systemErrorNumbers();
 };
 
 void TestBase::textRoundTrip_data()
@@ -429,6 +433,59 @@ void TestBase::errorMessageText()
 {
     QCOMPARE(RunError(53, QStringLiteral("File not found")).messageText(),
              QStringLiteral("Error : 53 - File not found"));
+}
+
+Q_DECLARE_METATYPE(quenlark::RunError::Left)
+
+void TestBase::systemErrorNumbers_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<RunError::Left>("left");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("description");
+    const QString f = QDir::toNativeSeparators(QStringLiteral("/d/a.ACC"));
+    const QString unchanged = QStringLiteral(" was not written and is unchanged");
+    const QString denied = QStringLiteral("Permission denied: ") + f;
+    const QString access = QStringLiteral("Path/File access error: ") + f + QStringLiteral(" (");
+    using L = RunError::Left;
+    QTest::newRow("full disk") << ENOSPC << L::Unsaid << 61 << QStringLiteral("Disk full: ") + f;
+    QTest::newRow("full disk, unchanged")
+        << ENOSPC << L::Unchanged << 61 << QStringLiteral("Disk full: ") + f + unchanged;
+#ifdef EDQUOT
+    QTest::newRow("quota") << EDQUOT << L::Unsaid << 61 << QStringLiteral("Disk full: ") + f;
+    QTest::newRow("quota, unchanged")
+        << EDQUOT << L::Unchanged << 61 << QStringLiteral("Disk full: ") + f + unchanged;
+#endif
+    QTest::newRow("refused") << EACCES << L::Unsaid << 70 << denied;
+    QTest::newRow("not permitted, unchanged") << EPERM << L::Unchanged << 70 << denied;
+    QTest::newRow("read-only") << EROFS << L::Unsaid << 75 << access;
+    QTest::newRow("read-only, unchanged") << EROFS << L::Unchanged << 70 << denied;
+    QTest::newRow("device") << EIO << L::Unsaid << 75 << access;
+    QTest::newRow("device, unchanged")
+        << EIO << L::Unchanged << 57 << QStringLiteral("Device I/O error: ") + f + unchanged;
+    QTest::newRow("other") << EINVAL << L::Unchanged << 75 << access;
+}
+
+// A failed system call is told as the classic number its error comes closest to; the
+// user's quota running out is a full disk like any other.
+void TestBase::systemErrorNumbers()
+{
+    QFETCH(int, error);
+    QFETCH(RunError::Left, left);
+    QFETCH(int, number);
+    QFETCH(QString, description);
+    const RunError e = RunError::fromErrno(error, QStringLiteral("/d/a.ACC"), left);
+    QCOMPARE(e.number(), number);
+    if (number == 75) {
+        QVERIFY2(e.description().startsWith(description), qPrintable(e.description()));
+        QVERIFY(e.description().endsWith(u')'));
+        QVERIFY(e.description().size() > description.size() + 1); // the system's own words
+    } else {
+        QCOMPARE(e.description(), description);
+    }
+    const RunError told = RunError::fromErrno(error, QStringLiteral("/d/a.ACC"), left, QStringLiteral("why"));
+    if (number == 75)
+        QCOMPARE(told.description(), description + QStringLiteral("why)"));
 }
 
 QTEST_GUILESS_MAIN(TestBase)
