@@ -15,8 +15,14 @@
 
 #include <cerrno>
 
+#include <QScopeGuard>
+
+#include <optional>
+
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace quenlark;
@@ -40,6 +46,9 @@ private Q_SLOTS:
     void readingRefusesWhatIsNotAnOrdinaryFile_data();
     void readingRefusesWhatIsNotAnOrdinaryFile();
     void readingTheStartOfAFile();
+    void smallFileReader_data();
+    void smallFileReader();
+    void writingThatTakesNoByteIsADiskFull();
     void atomicWriteReplacesWholeFile();
     void atomicWriteReplacesALinkNotItsTarget();
     void failedWriteLeavesOldFileAndNoScratch();
@@ -289,6 +298,115 @@ void TestBase::readingTheStartOfAFile()
     // The whole file at exactly its size is read; one byte less is refused.
     QCOMPARE(readWholeFile(path, (1 << 20) + 1).size(), (1 << 20) + 1);
     QVERIFY_THROWS_EXCEPTION(FileNotRead, readWholeFile(path, 1 << 20));
+}
+
+Q_DECLARE_METATYPE(quenlark::SmallFileFound)
+
+void TestBase::smallFileReader_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<qint64>("headBytes");
+    QTest::addColumn<bool>("oneNameOnly");
+    QTest::addColumn<SmallFileFound>("found");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray plain("\"a\"\r\n\"b\"\r\n");
+    using F = SmallFileFound;
+    QTest::newRow("an ordinary file")
+        << "plain.ACC" << qint64(100) << qint64(-1) << false << F::Read << plain;
+    QTest::newRow("exactly at the cap")
+        << "plain.ACC" << qint64(10) << qint64(-1) << false << F::Read << plain;
+    QTest::newRow("one byte over the cap")
+        << "plain.ACC" << qint64(9) << qint64(-1) << false << F::TooLarge << QByteArray();
+    QTest::newRow("over the cap, head only")
+        << "plain.ACC" << qint64(9) << qint64(3) << false << F::TooLarge << QByteArray();
+    QTest::newRow("the head") << "plain.ACC" << qint64(100) << qint64(3) << false << F::Read << plain.left(3);
+    QTest::newRow("a head longer than the file")
+        << "plain.ACC" << qint64(100) << qint64(50) << false << F::Read << plain;
+    QTest::newRow("nothing") << "gone.ACC" << qint64(100) << qint64(-1) << false << F::Missing
+                             << QByteArray();
+    QTest::newRow("a folder") << "sub.ACC" << qint64(100) << qint64(-1) << false << F::Foreign
+                              << QByteArray();
+    QTest::newRow("a second name") << "second.ACC" << qint64(100) << qint64(-1) << false << F::Read << plain;
+    QTest::newRow("a second name, one name only")
+        << "second.ACC" << qint64(100) << qint64(-1) << true << F::Foreign << QByteArray();
+    QTest::newRow("a link to a file")
+        << "linkToFile.ACC" << qint64(100) << qint64(-1) << false << F::Foreign << QByteArray();
+    QTest::newRow("a pipe") << "pipe.ACC" << qint64(100) << qint64(-1) << false << F::Foreign << QByteArray();
+    QTest::newRow("a link to a pipe")
+        << "linkToPipe.ACC" << qint64(100) << qint64(-1) << false << F::Foreign << QByteArray();
+    QTest::newRow("a link to a device")
+        << "linkToDevice.ACC" << qint64(100) << qint64(-1) << false << F::Foreign << QByteArray();
+}
+
+// The one reader of small files: no link is followed, nothing but an ordinary file is
+// read, and a file over the cap is refused unread, whether the folder is open or not.
+void TestBase::smallFileReader()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("pipes, device links and second names are made with POSIX calls");
+#else
+    QFETCH(QString, name);
+    QFETCH(qint64, maxBytes);
+    QFETCH(qint64, headBytes);
+    QFETCH(bool, oneNameOnly);
+    QFETCH(SmallFileFound, found);
+    QFETCH(QByteArray, bytes);
+    OddFolder odd;
+    QVERIFY(odd.make());
+    QVERIFY(::link(QFile::encodeName(odd.folder + QStringLiteral("plain.ACC")).constData(),
+                   QFile::encodeName(odd.folder + QStringLiteral("second.ACC")).constData()) == 0);
+    const int folderFd =
+        ::open(QFile::encodeName(odd.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(folderFd >= 0);
+    const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
+    for (const int at : {folderFd, -1}) {
+        QByteArray read("left from before");
+        FileVersion version;
+        std::optional<RunError> failure;
+        const SmallFileFound got =
+            readSmallFile(at, odd.folder, name, {maxBytes, headBytes, oneNameOnly}, read, &version, &failure);
+        QCOMPARE(got, found);
+        QVERIFY(!failure);
+        if (found != SmallFileFound::Read)
+            continue;
+        QCOMPARE(read, bytes);
+        QCOMPARE(version.size, qint64(10));
+        QVERIFY(version.inode != 0);
+        QCOMPARE(version.links, quint64(2)); // plain.ACC and second.ACC
+    }
+#endif
+}
+
+namespace {
+
+// A file whose every write takes no byte and reports no error.
+class NoRoomFile : public QFile
+{
+public:
+    using QFile::QFile;
+
+protected:
+    qint64 writeData(const char*, qint64) override { return 0; }
+};
+
+} // namespace
+
+// A write that takes no byte and tells no error would otherwise be tried for ever (or
+// reported as an unknown error): it is a full disk.
+void TestBase::writingThatTakesNoByteIsADiskFull()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/copy.ACC");
+    NoRoomFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    try {
+        writeAll(out, QByteArray("\"a\"\r\n\"b\"\r\n"), path);
+        QFAIL("the write must fail");
+    } catch (const RunError& e) {
+        QCOMPARE(e.number(), 61);
+        QCOMPARE(e.description(), QStringLiteral("Disk full: ") + QDir::toNativeSeparators(path));
+    }
 }
 
 void TestBase::atomicWriteReplacesWholeFile()
