@@ -5,14 +5,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QSaveFile>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,40 +124,7 @@ QByteArray readUpTo(QFile& file, const QString& path, qint64 expected, qint64 li
 #ifdef Q_OS_UNIX
 RunError writeFailure(int error, const QString& path)
 {
-    if (error == ENOSPC
-#ifdef EDQUOT
-        || error == EDQUOT
-#endif
-    ) {
-        return RunError(RunError::DiskFull, QStringLiteral("Disk full: ") + shown(path) +
-                                                QStringLiteral(" was not written and is unchanged"));
-    }
-    if (error == EACCES || error == EPERM || error == EROFS)
-        return RunError::permissionDenied(path);
-    const QString reason = QString::fromLocal8Bit(std::strerror(error));
-    if (error == EIO)
-        return RunError(RunError::DeviceIOError, QStringLiteral("Device I/O error: ") + shown(path) +
-                                                     QStringLiteral(" was not written and is unchanged"));
-    return RunError(RunError::PathFileAccessError, QStringLiteral("Path/File access error: ") + shown(path) +
-                                                       QStringLiteral(" (") + reason + u')');
-}
-
-bool writeAll(int fd, const char* data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(qMin<qint64>(size, 1 << 30)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
+    return RunError::fromErrno(error, path, RunError::Left::Unchanged);
 }
 
 bool syncData(int fd)
@@ -170,6 +139,94 @@ bool syncData(int fd)
 
 } // namespace
 
+#ifdef Q_OS_UNIX
+FileVersion versionOf(const struct stat& st)
+{
+#if defined(Q_OS_DARWIN)
+    const auto& m = st.st_mtimespec;
+    const auto& c = st.st_ctimespec;
+#else
+    const auto& m = st.st_mtim;
+    const auto& c = st.st_ctim;
+#endif
+    FileVersion version;
+    version.device = quint64(st.st_dev);
+    version.inode = quint64(st.st_ino);
+    version.links = quint64(st.st_nlink);
+    version.size = qint64(st.st_size);
+    version.modifiedNs = qint64(m.tv_sec) * 1'000'000'000 + m.tv_nsec;
+    version.changeNs = qint64(c.tv_sec) * 1'000'000'000 + c.tv_nsec;
+    return version;
+}
+#endif
+
+void writeAll(QFileDevice& out, const QByteArray& bytes, const QString& name)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = out.write(bytes.constData() + done, bytes.size() - done);
+        if (n < 0 || (n == 0 && out.error() != QFileDevice::NoError))
+            throw RunError::fromFile(out, name, RunError::Access::Write);
+        if (n == 0)
+            throw RunError::fromErrno(ENOSPC, name);
+        done += n;
+    }
+}
+
+#ifdef Q_OS_UNIX
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(qMin<qint64>(size, kLargestSystemWrite)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool writeAllAt(int fd, const char* data, qint64 size, qint64 offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(qMin<qint64>(size, kLargestSystemWrite)), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+qsizetype readAllAt(int fd, char* to, qsizetype count, qint64 offset)
+{
+    qsizetype have = 0;
+    while (have < count) {
+        const ssize_t n = ::pread(fd, to + have, size_t(count - have), off_t(offset + have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        have += n;
+    }
+    return have;
+}
+#endif
+
 QByteArray readFileStart(const QString& path, qint64 maxBytes, qint64* fileSize)
 {
     QFile file;
@@ -179,59 +236,107 @@ QByteArray readFileStart(const QString& path, qint64 maxBytes, qint64* fileSize)
     return readUpTo(file, path, size, maxBytes);
 }
 
-bool readSmallFileAt(int folderFd, const QString& folderPath, const QString& name, qint64 maxBytes,
-                     QByteArray& bytes, struct stat* status)
+SmallFileFound readSmallFile(int folderFd, const QString& folderPath, const QString& name,
+                             const SmallFileRule& rule, QByteArray& bytes, FileVersion* version,
+                             std::optional<RunError>* failure)
 {
 #ifdef Q_OS_UNIX
-    Q_UNUSED(folderPath);
-    if (folderFd < 0)
-        return false;
-    // Without waiting, so that no pipe put under the name can stall the reader.
-    const int fd = ::openat(folderFd, QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    const auto failed = [&](int error) {
+        if (failure)
+            *failure = RunError::fromErrno(error, folderPath + name);
+        return SmallFileFound::Failed;
+    };
+    const bool relative = folderFd >= 0;
+    const int fd = ::openat(relative ? folderFd : AT_FDCWD,
+                            QFile::encodeName(relative ? name : folderPath + name).constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return SmallFileFound::Missing;
+        if (error == ELOOP || error == ENXIO || error == EISDIR)
+            return SmallFileFound::Foreign;
+        return failed(error);
+    }
+    const auto closed = [fd](SmallFileFound found) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return found;
+    };
     struct stat st
     {
     };
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
-    qsizetype got = 0;
-    if (ok) {
-        if (status)
-            *status = st;
-        bytes.resize(qsizetype(st.st_size) + 1); // one more: a file grown since shows as longer
+    if (::fstat(fd, &st) != 0)
+        return closed(failed(errno));
+    if (!S_ISREG(st.st_mode) || (rule.oneNameOnly && st.st_nlink != 1))
+        return closed(SmallFileFound::Foreign);
+    if (st.st_size > rule.maxBytes)
+        return closed(SmallFileFound::TooLarge);
+    if (version)
+        *version = versionOf(st);
+    if (rule.headBytes >= 0) {
+        bytes.resize(qsizetype(qMin<qint64>(rule.headBytes, st.st_size)));
+        const qsizetype n = readAllAt(fd, bytes.data(), bytes.size(), 0);
+        if (n < 0)
+            return closed(failed(errno));
+        bytes.truncate(n);
+        return closed(SmallFileFound::Read);
     }
-    while (ok) {
-        if (got == bytes.size()) {
-            ok = false;
-            break;
+    // One byte more than the file's size is asked for, so that a file grown since its
+    // status was taken is read to its new end (or found over the cap).
+    bytes.resize(qsizetype(st.st_size) + 1);
+    qsizetype have = 0;
+    for (;;) {
+        const qsizetype want = bytes.size() - have;
+        const qsizetype n = readAllAt(fd, bytes.data() + have, want, have);
+        if (n < 0)
+            return closed(failed(errno));
+        have += n;
+        if (n < want)
+            break; // the file's end
+        if (have > rule.maxBytes) {
+            bytes.clear();
+            return closed(SmallFileFound::TooLarge);
         }
-        const qsizetype wanted = bytes.size() - got;
-        const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(wanted));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        got += n;
-        // An ordinary file gives less than asked for only at its end.
-        if (n < wanted)
-            break;
+        bytes.resize(qMin<qint64>(rule.maxBytes + 1, have + 4096));
     }
-    ::close(fd);
-    if (!ok)
-        return false;
-    bytes.truncate(got);
-    return true;
+    bytes.truncate(have);
+    return closed(SmallFileFound::Read);
 #else
+    // No hard-link count here: a symbolic link, junction or shortcut is what can be seen.
     Q_UNUSED(folderFd);
-    Q_UNUSED(status);
-    QFile file(folderPath + name);
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
-        file.size() > maxBytes)
-        return false;
-    bytes = file.read(maxBytes + 1);
-    return file.error() == QFileDevice::NoError && bytes.size() <= maxBytes;
+    const QString path = folderPath + name;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return SmallFileFound::Missing;
+    if (info.isSymLink() || info.isJunction() || info.isShortcut() || !info.isFile())
+        return SmallFileFound::Foreign;
+    if (info.size() > rule.maxBytes)
+        return SmallFileFound::TooLarge;
+    if (version) {
+        *version = FileVersion();
+        version->size = info.size();
+        version->modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+        version->changeNs = version->modifiedNs;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (failure)
+            *failure = RunError::fromFile(file, path, RunError::Access::Read);
+        return SmallFileFound::Failed;
+    }
+    bytes = file.read(rule.headBytes >= 0 ? rule.headBytes : rule.maxBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        if (failure)
+            *failure = RunError::fromFile(file, path, RunError::Access::Read);
+        return SmallFileFound::Failed;
+    }
+    if (rule.headBytes < 0 && bytes.size() > rule.maxBytes) {
+        bytes.clear();
+        return SmallFileFound::TooLarge;
+    }
+    return SmallFileFound::Read;
 #endif
 }
 

@@ -4,6 +4,9 @@
 #include <QFileDevice>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 namespace quenlark {
 
 RunError::RunError(int number, QString description)
@@ -68,6 +71,25 @@ RunError RunError::fromFile(const QFileDevice& file, const QString& name, Access
                                                  QStringLiteral(" (") + file.errorString() +
                                                  QStringLiteral(")"));
     }
+}
+
+RunError RunError::fromErrno(int error, const QString& name, Left left, const QString& reason)
+{
+    const bool unchanged = left == Left::Unchanged;
+    const QString notWritten = unchanged ? QStringLiteral(" was not written and is unchanged") : QString();
+    bool full = error == ENOSPC;
+#ifdef EDQUOT
+    full = full || error == EDQUOT; // the user's quota: to the user, the disk is full
+#endif
+    if (full)
+        return RunError(DiskFull, QStringLiteral("Disk full: ") + shown(name) + notWritten);
+    if (error == EACCES || error == EPERM || (unchanged && error == EROFS))
+        return permissionDenied(name);
+    if (unchanged && error == EIO)
+        return RunError(DeviceIOError, QStringLiteral("Device I/O error: ") + shown(name) + notWritten);
+    const QString said = reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : reason;
+    return RunError(PathFileAccessError, QStringLiteral("Path/File access error: ") + shown(name) +
+                                             QStringLiteral(" (") + said + u')');
 }
 
 } // namespace quenlark

@@ -46,6 +46,19 @@ public:
     // Maps a failed QFile/QSaveFile operation to the closest classic number.
     static RunError fromFile(const QFileDevice& file, const QString& name, Access access);
 
+    // What became of a file whose operation failed, as the message tells it.
+    enum class Left {
+        Unsaid,    // the message names the file only
+        Unchanged, // a write that failed left the file as it was, and the message says so
+    };
+    // Maps a failed system call's error number (errno) to the closest classic number: 61
+    // "Disk full" when the disk or the user's quota is full, 70 when access is refused,
+    // otherwise 75 with 'reason' (the system's own words for the error when empty). For a
+    // file left Unchanged a read-only file system is a refusal too and a failing device is
+    // 57.
+    static RunError fromErrno(int error, const QString& name, Left left = Left::Unsaid,
+                              const QString& reason = {});
+
 private:
     int m_number;
     QString m_description;

@@ -54,19 +54,6 @@ public:
     bool openUnbuffered() { return QTemporaryFile::open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
 };
 
-// Writes the whole chunk. A write cut short (the disk filled part way) is continued, so
-// that the next attempt reports why: a full disk shows as a full disk.
-bool writeAll(QFileDevice& out, const QByteArray& chunk)
-{
-    for (qint64 done = 0; done < chunk.size();) {
-        const qint64 n = out.write(chunk.constData() + done, chunk.size() - done);
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // Steps 1 to 8 of Start Copy; the reminder follows unless the user stopped the copy.
 Outcome copySteps(const CopyRequest& r, const CopyFeedback& f, QString& destination)
 {
@@ -309,8 +296,7 @@ void copyFileAtomically(const QString& source, const QString& target)
         const QByteArray chunk = in.read(kChunk);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
             throw RunError::fromFile(in, source, RunError::Access::Read);
-        if (!writeAll(out, chunk))
-            throw RunError::fromFile(out, target, RunError::Access::Write);
+        writeAll(out, chunk, target);
     }
     if (in.error() != QFileDevice::NoError)
         throw RunError::fromFile(in, source, RunError::Access::Read);

@@ -159,7 +159,7 @@ namespace {
 // times (whether the stamp had settled yet does not matter here).
 bool sameFile(const FileStamp& a, const FileStamp& b)
 {
-    return a.size == b.size && a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs &&
+    return a.size == b.size && a.modifiedNs == b.modifiedNs && a.changeNs == b.changeNs &&
            a.inode == b.inode && a.device == b.device;
 }
 

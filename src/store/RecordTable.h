@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/FileAccess.h"
 #include "text/TopicLine.h"
 #include <vector>
 
@@ -14,15 +15,9 @@ namespace quenlark {
 // same again, the file holds what was read. 'known' is false for rows that did not
 // come from a file, or whose file was changed too close to the moment it was read for
 // its time stamps to tell a later change apart; such rows are always read again.
-struct FileStamp
+struct FileStamp : FileVersion
 {
     bool known = false;
-    qint64 size = -1;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
-    quint64 inode = 0;
-    quint64 device = 0;
-    quint64 links = 1; // names the file has (hard links), where the system tells
     bool operator==(const FileStamp&) const = default;
 };
 

@@ -13,8 +13,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
+#include <QScopeGuard>
+
+#include <optional>
+
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace quenlark;
@@ -38,6 +46,9 @@ private Q_SLOTS:
     void readingRefusesWhatIsNotAnOrdinaryFile_data();
     void readingRefusesWhatIsNotAnOrdinaryFile();
     void readingTheStartOfAFile();
+    void smallFileReader_data();
+    void smallFileReader();
+    void writingThatTakesNoByteIsADiskFull();
     void atomicWriteReplacesWholeFile();
     void atomicWriteReplacesALinkNotItsTarget();
     void failedWriteLeavesOldFileAndNoScratch();
@@ -46,6 +57,8 @@ private Q_SLOTS:
     void readAndDeleteReportMissingFiles();
     void dataFolderKeepsItsPathWhenTheNewOneIsMissing();
     void errorMessageText();
+    void systemErrorNumbers_data();
+    void systemErrorNumbers();
 };
 
 void TestBase::textRoundTrip_data()
@@ -287,6 +300,115 @@ void TestBase::readingTheStartOfAFile()
     QVERIFY_THROWS_EXCEPTION(FileNotRead, readWholeFile(path, 1 << 20));
 }
 
+Q_DECLARE_METATYPE(quenlark::SmallFileFound)
+
+void TestBase::smallFileReader_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<qint64>("headBytes");
+    QTest::addColumn<bool>("oneNameOnly");
+    QTest::addColumn<SmallFileFound>("found");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray plain("\"a\"\r\n\"b\"\r\n");
+    using F = SmallFileFound;
+    QTest::newRow("an ordinary file")
+        << "plain.ACC" << qint64(100) << qint64(-1) << false << F::Read << plain;
+    QTest::newRow("exactly at the cap")
+        << "plain.ACC" << qint64(10) << qint64(-1) << false << F::Read << plain;
+    QTest::newRow("one byte over the cap")
+        << "plain.ACC" << qint64(9) << qint64(-1) << false << F::TooLarge << QByteArray();
+    QTest::newRow("over the cap, head only")
+        << "plain.ACC" << qint64(9) << qint64(3) << false << F::TooLarge << QByteArray();
+    QTest::newRow("the head") << "plain.ACC" << qint64(100) << qint64(3) << false << F::Read << plain.left(3);
+    QTest::newRow("a head longer than the file")
+        << "plain.ACC" << qint64(100) << qint64(50) << false << F::Read << plain;
+    QTest::newRow("nothing") << "gone.ACC" << qint64(100) << qint64(-1) << false << F::Missing
+                             << QByteArray();
+    QTest::newRow("a folder") << "sub.ACC" << qint64(100) << qint64(-1) << false << F::Foreign
+                              << QByteArray();
+    QTest::newRow("a second name") << "second.ACC" << qint64(100) << qint64(-1) << false << F::Read << plain;
+    QTest::newRow("a second name, one name only")
+        << "second.ACC" << qint64(100) << qint64(-1) << true << F::Foreign << QByteArray();
+    QTest::newRow("a link to a file")
+        << "linkToFile.ACC" << qint64(100) << qint64(-1) << false << F::Foreign << QByteArray();
+    QTest::newRow("a pipe") << "pipe.ACC" << qint64(100) << qint64(-1) << false << F::Foreign << QByteArray();
+    QTest::newRow("a link to a pipe")
+        << "linkToPipe.ACC" << qint64(100) << qint64(-1) << false << F::Foreign << QByteArray();
+    QTest::newRow("a link to a device")
+        << "linkToDevice.ACC" << qint64(100) << qint64(-1) << false << F::Foreign << QByteArray();
+}
+
+// The one reader of small files: no link is followed, nothing but an ordinary file is
+// read, and a file over the cap is refused unread, whether the folder is open or not.
+void TestBase::smallFileReader()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("pipes, device links and second names are made with POSIX calls");
+#else
+    QFETCH(QString, name);
+    QFETCH(qint64, maxBytes);
+    QFETCH(qint64, headBytes);
+    QFETCH(bool, oneNameOnly);
+    QFETCH(SmallFileFound, found);
+    QFETCH(QByteArray, bytes);
+    OddFolder odd;
+    QVERIFY(odd.make());
+    QVERIFY(::link(QFile::encodeName(odd.folder + QStringLiteral("plain.ACC")).constData(),
+                   QFile::encodeName(odd.folder + QStringLiteral("second.ACC")).constData()) == 0);
+    const int folderFd =
+        ::open(QFile::encodeName(odd.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(folderFd >= 0);
+    const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
+    for (const int at : {folderFd, -1}) {
+        QByteArray read("left from before");
+        FileVersion version;
+        std::optional<RunError> failure;
+        const SmallFileFound got =
+            readSmallFile(at, odd.folder, name, {maxBytes, headBytes, oneNameOnly}, read, &version, &failure);
+        QCOMPARE(got, found);
+        QVERIFY(!failure);
+        if (found != SmallFileFound::Read)
+            continue;
+        QCOMPARE(read, bytes);
+        QCOMPARE(version.size, qint64(10));
+        QVERIFY(version.inode != 0);
+        QCOMPARE(version.links, quint64(2)); // plain.ACC and second.ACC
+    }
+#endif
+}
+
+namespace {
+
+// A file whose every write takes no byte and reports no error.
+class NoRoomFile : public QFile
+{
+public:
+    using QFile::QFile;
+
+protected:
+    qint64 writeData(const char*, qint64) override { return 0; }
+};
+
+} // namespace
+
+// A write that takes no byte and tells no error would otherwise be tried for ever (or
+// reported as an unknown error): it is a full disk.
+void TestBase::writingThatTakesNoByteIsADiskFull()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/copy.ACC");
+    NoRoomFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    try {
+        writeAll(out, QByteArray("\"a\"\r\n\"b\"\r\n"), path);
+        QFAIL("the write must fail");
+    } catch (const RunError& e) {
+        QCOMPARE(e.number(), 61);
+        QCOMPARE(e.description(), QStringLiteral("Disk full: ") + QDir::toNativeSeparators(path));
+    }
+}
+
 void TestBase::atomicWriteReplacesWholeFile()
 {
     QTemporaryDir dir;
@@ -429,6 +551,59 @@ void TestBase::errorMessageText()
 {
     QCOMPARE(RunError(53, QStringLiteral("File not found")).messageText(),
              QStringLiteral("Error : 53 - File not found"));
+}
+
+Q_DECLARE_METATYPE(quenlark::RunError::Left)
+
+void TestBase::systemErrorNumbers_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<RunError::Left>("left");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("description");
+    const QString f = QDir::toNativeSeparators(QStringLiteral("/d/a.ACC"));
+    const QString unchanged = QStringLiteral(" was not written and is unchanged");
+    const QString denied = QStringLiteral("Permission denied: ") + f;
+    const QString access = QStringLiteral("Path/File access error: ") + f + QStringLiteral(" (");
+    using L = RunError::Left;
+    QTest::newRow("full disk") << ENOSPC << L::Unsaid << 61 << QStringLiteral("Disk full: ") + f;
+    QTest::newRow("full disk, unchanged")
+        << ENOSPC << L::Unchanged << 61 << QStringLiteral("Disk full: ") + f + unchanged;
+#ifdef EDQUOT
+    QTest::newRow("quota") << EDQUOT << L::Unsaid << 61 << QStringLiteral("Disk full: ") + f;
+    QTest::newRow("quota, unchanged")
+        << EDQUOT << L::Unchanged << 61 << QStringLiteral("Disk full: ") + f + unchanged;
+#endif
+    QTest::newRow("refused") << EACCES << L::Unsaid << 70 << denied;
+    QTest::newRow("not permitted, unchanged") << EPERM << L::Unchanged << 70 << denied;
+    QTest::newRow("read-only") << EROFS << L::Unsaid << 75 << access;
+    QTest::newRow("read-only, unchanged") << EROFS << L::Unchanged << 70 << denied;
+    QTest::newRow("device") << EIO << L::Unsaid << 75 << access;
+    QTest::newRow("device, unchanged")
+        << EIO << L::Unchanged << 57 << QStringLiteral("Device I/O error: ") + f + unchanged;
+    QTest::newRow("other") << EINVAL << L::Unchanged << 75 << access;
+}
+
+// A failed system call is told as the classic number its error comes closest to; the
+// user's quota running out is a full disk like any other.
+void TestBase::systemErrorNumbers()
+{
+    QFETCH(int, error);
+    QFETCH(RunError::Left, left);
+    QFETCH(int, number);
+    QFETCH(QString, description);
+    const RunError e = RunError::fromErrno(error, QStringLiteral("/d/a.ACC"), left);
+    QCOMPARE(e.number(), number);
+    if (number == 75) {
+        QVERIFY2(e.description().startsWith(description), qPrintable(e.description()));
+        QVERIFY(e.description().endsWith(u')'));
+        QVERIFY(e.description().size() > description.size() + 1); // the system's own words
+    } else {
+        QCOMPARE(e.description(), description);
+    }
+    const RunError told = RunError::fromErrno(error, QStringLiteral("/d/a.ACC"), left, QStringLiteral("why"));
+    if (number == 75)
+        QCOMPARE(told.description(), description + QStringLiteral("why)"));
 }
 
 QTEST_GUILESS_MAIN(TestBase)
