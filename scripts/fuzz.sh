@@ -44,10 +44,18 @@ if ! CXX=$cxx cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
 fi
 
 log="$build/fuzz-run.log"
-if ! (cd "$build" && ctest -L fuzz -V >"$log" 2>&1); then
-    echo "FAILED: a fuzz target failed (full log: $log):"
-    grep -v '^[0-9]*: #' "$log" | tail -n 60 | sed 's/^/  /'
+status=0
+(cd "$build" && ctest -L fuzz -V >"$log" 2>&1) || status=$?
+# libFuzzer ends each run with "Done N runs in S second(s)".
+grep -E 'Done [0-9]+ runs|Test +#[0-9]+: fuzz_' "$log" || true
+if [ "$status" -ne 0 ]; then
+    echo "FAILED: a fuzz target failed (full log: $log)"
+    # The output of each failed target (its lines carry its test number), without
+    # libFuzzer's progress lines: the crash, the broken property or the sanitizer report.
+    failed=$(sed -n '/The following tests FAILED/,$p' "$log" | sed -nE 's/^[[:space:]]+([0-9]+) - .*/\1/p')
+    [ -n "$failed" ] || tail -n 30 "$log" | sed 's/^/  /'
+    for n in $failed; do
+        grep "^$n: " "$log" | grep -v "^$n: #" | tail -n 60 | sed 's/^/  /'
+    done
     exit 1
 fi
-# libFuzzer ends each run with "Done N runs in S second(s)".
-grep -E 'Done [0-9]+ runs|Test +#[0-9]+: fuzz_' "$log"
