@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QtGlobal>
 
 #include <array>
 
@@ -43,6 +44,32 @@ inline constexpr std::array<char, 128> kSearchAsciiFold = makeSearchAsciiFold();
 inline char16_t searchFoldedUnit(const std::array<char16_t, 0x10000>& units, char16_t u)
 {
     return u < 0x80 ? char16_t(kSearchAsciiFold[u]) : units[u];
+}
+
+// The same eight ASCII bytes at a time, in one 64-bit word (the first byte lowest). Sums
+// carry only upwards, into later bytes, so the bytes up to the first that is not ASCII
+// come out right whatever follows them.
+inline constexpr quint64 kEachByte = 0x0101010101010101ull;
+inline constexpr quint64 kHighBits = 0x8080808080808080ull;
+
+// 0x80 in every byte of x that is a lower-case letter a-z, 0 elsewhere.
+constexpr quint64 lowerCaseBytes(quint64 x)
+{
+    return (x + kEachByte * (0x80 - 'a')) & ~(x + kEachByte * (0x80 - 'z' - 1)) & kHighBits;
+}
+
+// 0x80 in every byte of x that equals c, 0 elsewhere.
+constexpr quint64 bytesEqualTo(quint64 x, char c)
+{
+    const quint64 t = x ^ (kEachByte * quint8(c));
+    return ~(((t & ~kHighBits) + ~kHighBits) | t | ~kHighBits) & kHighBits;
+}
+
+// Eight ASCII bytes folded as kSearchAsciiFold folds each: a-z lose the 0x20 bit, "~"
+// becomes the double quote.
+constexpr quint64 searchFoldAsciiWord(quint64 x)
+{
+    return x ^ (lowerCaseBytes(x) >> 2) ^ ((bytesEqualTo(x, '~') >> 7) * quint8('~' ^ '"'));
 }
 
 } // namespace quenlark

@@ -227,9 +227,6 @@ const std::array<FoldedUnit, 0x800>& foldedTwoByteUnits()
     return table;
 }
 
-constexpr quint64 kOnes = 0x0101010101010101ull;
-constexpr quint64 kHighBits = 0x8080808080808080ull;
-
 // Where the folded bytes, the case bits and the exceptions of a row are written, unit
 // by unit.
 class FoldSink
@@ -245,12 +242,10 @@ public:
     // later bytes), and what is written for them is written over next.
     void asciiOfWord(quint64 x, int count)
     {
-        const quint64 lower = (x + kOnes * (0x80 - 'a')) & ~(x + kOnes * (0x80 - 'z' - 1)) & kHighBits;
-        const quint64 t = x ^ (kOnes * quint8('~'));
-        const quint64 tilde = ~(((t & ~kHighBits) + ~kHighBits) | t | ~kHighBits) & kHighBits;
-        x ^= lower >> 2;                       // a-z to upper case
-        x ^= (tilde >> 7) * quint8('~' ^ '"'); // "~" to the double quote
-        std::memcpy(m_out, &x, 8);
+        const quint64 lower = lowerCaseBytes(x);
+        const quint64 tilde = bytesEqualTo(x, '~');
+        const quint64 folded = searchFoldAsciiWord(x);
+        std::memcpy(m_out, &folded, 8);
         m_out += count;
         // A unit keeps its bit unless it is a lower-case letter or "~"; the eight bits
         // gathered into one byte, the first unit lowest.

@@ -47,25 +47,6 @@ inline void foldOne(const std::array<char16_t, 0x10000>& units, const char16_t* 
     putUnit(p, units[c]);
 }
 
-constexpr quint64 kOnes = 0x0101010101010101ull;
-constexpr quint64 kHigh = 0x8080808080808080ull;
-
-// Eight ASCII bytes in one 64-bit word: a-z to upper case. Every byte is below 0x80,
-// so the sums carry into no neighbour.
-inline quint64 upperWord(quint64 x)
-{
-    const quint64 atLeastA = x + kOnes * (0x80 - 'a');
-    const quint64 pastZ = x + kOnes * (0x80 - 'z' - 1);
-    return x ^ (((atLeastA & ~pastZ) & kHigh) >> 2); // a-z lose the 0x20 bit
-}
-
-// 0x01 in every byte of x that equals c, 0 elsewhere.
-inline quint64 bytesEqual(quint64 x, char c)
-{
-    const quint64 t = x ^ (kOnes * quint8(c));
-    return (~(((t & ~kHigh) + ~kHigh) | t | ~kHigh)) >> 7;
-}
-
 // Eight ASCII units at s folded into eight bytes at p, eight at a time in one 64-bit
 // word: most text is ASCII, and this is where a search of the table spends its time.
 // False, with nothing written, when one of them is not ASCII.
@@ -81,8 +62,7 @@ inline bool foldEightAscii(const char16_t* s, char* p)
         u = (u | (u >> 8)) & 0x0000FFFF0000FFFFull;
         return quint32(u | (u >> 16));
     };
-    quint64 x = upperWord(pack(a) | (quint64(pack(b)) << 32));
-    x ^= bytesEqual(x, '~') * ('~' ^ '"');
+    const quint64 x = searchFoldAsciiWord(pack(a) | (quint64(pack(b)) << 32));
     std::memcpy(p, &x, 8);
     return true;
 }
@@ -93,7 +73,6 @@ inline bool foldEightAscii(const char16_t* s, char* p)
 // too, else the answer is false when one turns up.
 bool foldPlainBytes(const char* s, qsizetype n, QByteArray& out, const std::array<QByteArray, 128>* highBytes)
 {
-    constexpr quint8 swap = '~' ^ '"';
     const qsizetype old = out.size();
     out.resize(old + (highBytes ? 3 * n : n));
     char* p = out.data() + old;
@@ -101,9 +80,8 @@ bool foldPlainBytes(const char* s, qsizetype n, QByteArray& out, const std::arra
     while (i < n) {
         if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
             quint64 x;
-            if (i + 8 <= n && (std::memcpy(&x, s + i, 8), (x & kHigh) == 0)) {
-                x = upperWord(x);
-                x ^= bytesEqual(x, '~') * swap;
+            if (i + 8 <= n && (std::memcpy(&x, s + i, 8), (x & kHighBits) == 0)) {
+                x = searchFoldAsciiWord(x);
                 std::memcpy(p, &x, 8);
                 p += 8;
                 i += 8;
