@@ -18,16 +18,6 @@
 
 namespace quenlark {
 
-QString toStoredText(QString shown)
-{
-    return shown.replace(u'"', u'~');
-}
-
-QString toShownText(QString stored)
-{
-    return stored.replace(u'~', u'"');
-}
-
 QByteArray storedRecordBytes(const StoredRecord& record)
 {
     const QString text =

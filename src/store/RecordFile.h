@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "text/ShownText.h"
+
 namespace quenlark {
 
 class Clock;
@@ -13,15 +15,12 @@ struct TableRecord;
 
 // A record file holds two double-quoted fields, subject and body, each followed by
 // CR LF. A field can never hold a double quote, so the user's double quotes are stored
-// as "~" and shown again as double quotes.
+// as "~" and shown again as double quotes (toStoredText, toShownText).
 struct StoredRecord
 {
     QString subject; // as stored: tildes where the user typed double quotes
     QString body;
 };
-
-QString toStoredText(QString shown); // '"' -> '~'
-QString toShownText(QString stored); // '~' -> '"'
 
 // The bytes of a record file for texts as the user typed them (the quote rule applied).
 QByteArray recordFileBytes(const QString& subject, const QString& body);

@@ -6,7 +6,9 @@
 #include <QStringList>
 
 #include "base/FileAccess.h"
+#include "text/FoldedRecord.h"
 #include "text/TopicLine.h"
+
 #include <vector>
 
 namespace quenlark {
@@ -21,35 +23,17 @@ struct FileStamp : FileVersion
     bool operator==(const FileStamp&) const = default;
 };
 
-// One row of the table: the file name, the searchable folded form of its two texts
-// (see appendSearchable), what the folding took away, and the stamp of the file they
-// came from. The texts as stored (tildes kept) are not kept a second time: the folded
-// form gives them back exactly, with one bit per UTF-16 unit telling whether the unit
-// was already in folded form (else it was the folded unit's lower case, or "~" for a
-// folded double quote) and the rare units that are neither listed on their own.
-struct TableRecord
+// One row of the table: the file name, the record's texts in folded form (FoldedRecord:
+// the searchable copy and what the folding took away), and the stamp of the file they
+// came from.
+struct TableRecord : FoldedRecord
 {
     QString fileName;
-    QByteArray searchable;
-    QByteArray letterCase; // the bits, subject's units first, then the body's
-    QByteArray exceptions; // (unit index, unit) pairs, in order of index
     FileStamp stamp;
 
-    QString subject() const;
-    QString body() const;
     // A record in table form from its texts as stored.
     static TableRecord fromTexts(const QString& fileName, const QString& subject, const QString& body);
-    // The same from the bytes of its two fields, each read as Windows-1252 (ASCII is
-    // read alike). With 'asciiOnly' nothing is made (the answer is false) when a byte is
-    // not ASCII.
-    static bool fromFieldBytes(TableRecord& out, const QString& fileName, QByteArrayView subject,
-                               QByteArrayView body, bool asciiOnly);
-    // How the bytes of a record file's fields are read: ASCII, Windows-1252, or UTF-8.
-    enum class Coding { Ascii, Windows1252, Utf8 };
-    // The same in one pass over the bytes, for each coding, giving exactly what fromTexts
-    // gives for the decoded texts. False (with 'out' of no use) for Ascii when a byte is
-    // not ASCII, and for Utf8 at anything but a well-formed sequence of at most three
-    // bytes (characters beyond U+FFFF are left to fromTexts).
+    // The same from the bytes of its two fields (see FoldedRecord::fromCodedFields).
     static bool fromCodedFields(TableRecord& out, const QString& fileName, QByteArrayView subject,
                                 QByteArrayView body, Coding coding);
 };
@@ -120,8 +104,5 @@ private:
     mutable quint64 m_topicRankGeneration = 0;
     QString m_sourceFolder;
 };
-
-// The searchable copy of a record (see appendSearchable).
-QByteArray searchableOf(const QString& storedSubject, const QString& storedBody);
 
 } // namespace quenlark

@@ -1,5 +1,6 @@
 #include "text/FoldedText.h"
 
+#include "text/CaseFold.h"
 #include "text/Text8Bit.h"
 
 #include <QSysInfo>
@@ -10,18 +11,6 @@
 namespace quenlark {
 
 namespace {
-
-// ASCII folded in one step: lower-case letters to upper case, and "~" to the double
-// quote it stands for in a record (a term holding "~" is never searched for).
-constexpr std::array<char, 128> makeAsciiFold()
-{
-    std::array<char, 128> t{};
-    for (int c = 0; c < 128; ++c)
-        t[c] = char(c >= 'a' && c <= 'z' ? c - 32 : c);
-    t['~'] = '"';
-    return t;
-}
-constexpr std::array<char, 128> kAsciiFold = makeAsciiFold();
 
 inline void putUnit(char*& p, char16_t u)
 {
@@ -37,62 +26,25 @@ inline void putUnit(char*& p, char16_t u)
     }
 }
 
-// The folded unit of every character below U+0100 (most accented letters of European
-// text), made once by the general rule below.
-const std::array<char16_t, 256>& latin1Folded()
-{
-    static const std::array<char16_t, 256> table = [] {
-        std::array<char16_t, 256> t{};
-        for (int c = 0; c < 256; ++c) {
-            const char32_t upper = QChar::toUpper(char32_t(c));
-            t[std::size_t(c)] = QChar::requiresSurrogates(upper) ? char16_t(c) : char16_t(upper);
-        }
-        return t;
-    }();
-    return table;
-}
-
 // One character (or surrogate pair) at s[i], folded and written; advances i.
-inline void foldOne(const char16_t* s, qsizetype n, qsizetype& i, char*& p)
+inline void foldOne(const std::array<char16_t, 0x10000>& units, const char16_t* s, qsizetype n, qsizetype& i,
+                    char*& p)
 {
     const char16_t c = s[i++];
     if (c < 0x80) {
-        *p++ = kAsciiFold[c];
-        return;
-    }
-    if (c < 0x100) {
-        putUnit(p, latin1Folded()[c]);
+        *p++ = kSearchAsciiFold[c];
         return;
     }
     if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(s[i])) {
-        const char32_t upper = QChar::toUpper(QChar::surrogateToUcs4(c, s[i]));
-        const bool keepsPair = QChar::requiresSurrogates(upper);
-        putUnit(p, keepsPair ? QChar::highSurrogate(upper) : c);
-        putUnit(p, keepsPair ? QChar::lowSurrogate(upper) : s[i]);
+        char16_t high = c;
+        char16_t low = s[i];
+        foldPair(high, low);
+        putUnit(p, high);
+        putUnit(p, low);
         ++i;
         return;
     }
-    const char32_t upper = QChar::toUpper(char32_t(c));
-    putUnit(p, QChar::requiresSurrogates(upper) ? c : char16_t(upper));
-}
-
-constexpr quint64 kOnes = 0x0101010101010101ull;
-constexpr quint64 kHigh = 0x8080808080808080ull;
-
-// Eight ASCII bytes in one 64-bit word: a-z to upper case. Every byte is below 0x80,
-// so the sums carry into no neighbour.
-inline quint64 upperWord(quint64 x)
-{
-    const quint64 atLeastA = x + kOnes * (0x80 - 'a');
-    const quint64 pastZ = x + kOnes * (0x80 - 'z' - 1);
-    return x ^ (((atLeastA & ~pastZ) & kHigh) >> 2); // a-z lose the 0x20 bit
-}
-
-// 0x01 in every byte of x that equals c, 0 elsewhere.
-inline quint64 bytesEqual(quint64 x, char c)
-{
-    const quint64 t = x ^ (kOnes * quint8(c));
-    return (~(((t & ~kHigh) + ~kHigh) | t | ~kHigh)) >> 7;
+    putUnit(p, units[c]);
 }
 
 // Eight ASCII units at s folded into eight bytes at p, eight at a time in one 64-bit
@@ -110,8 +62,7 @@ inline bool foldEightAscii(const char16_t* s, char* p)
         u = (u | (u >> 8)) & 0x0000FFFF0000FFFFull;
         return quint32(u | (u >> 16));
     };
-    quint64 x = upperWord(pack(a) | (quint64(pack(b)) << 32));
-    x ^= bytesEqual(x, '~') * ('~' ^ '"');
+    const quint64 x = searchFoldAsciiWord(pack(a) | (quint64(pack(b)) << 32));
     std::memcpy(p, &x, 8);
     return true;
 }
@@ -122,7 +73,6 @@ inline bool foldEightAscii(const char16_t* s, char* p)
 // too, else the answer is false when one turns up.
 bool foldPlainBytes(const char* s, qsizetype n, QByteArray& out, const std::array<QByteArray, 128>* highBytes)
 {
-    constexpr quint8 swap = '~' ^ '"';
     const qsizetype old = out.size();
     out.resize(old + (highBytes ? 3 * n : n));
     char* p = out.data() + old;
@@ -130,9 +80,8 @@ bool foldPlainBytes(const char* s, qsizetype n, QByteArray& out, const std::arra
     while (i < n) {
         if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
             quint64 x;
-            if (i + 8 <= n && (std::memcpy(&x, s + i, 8), (x & kHigh) == 0)) {
-                x = upperWord(x);
-                x ^= bytesEqual(x, '~') * swap;
+            if (i + 8 <= n && (std::memcpy(&x, s + i, 8), (x & kHighBits) == 0)) {
+                x = searchFoldAsciiWord(x);
                 std::memcpy(p, &x, 8);
                 p += 8;
                 i += 8;
@@ -141,7 +90,7 @@ bool foldPlainBytes(const char* s, qsizetype n, QByteArray& out, const std::arra
         }
         const auto c = quint8(s[i++]);
         if (c < 0x80) {
-            *p++ = kAsciiFold[c];
+            *p++ = kSearchAsciiFold[c];
             continue;
         }
         if (!highBytes)
@@ -154,18 +103,13 @@ bool foldPlainBytes(const char* s, qsizetype n, QByteArray& out, const std::arra
     return true;
 }
 
-// The folded bytes of every Windows-1252 character 0x80..0xFF, decoded by the reader's
-// own decoder.
+// The folded bytes of every Windows-1252 character 0x80..0xFF.
 const std::array<QByteArray, 128>& windows1252Folded()
 {
     static const std::array<QByteArray, 128> table = [] {
-        QByteArray high;
-        for (int b = 0x80; b <= 0xFF; ++b)
-            high.append(char(b));
-        const QString text = decodeWindows1252(high);
         std::array<QByteArray, 128> folded;
         for (int i = 0; i < 128; ++i)
-            appendFolded(folded[std::size_t(i)], QStringView(text).mid(i, 1));
+            appendFolded(folded[std::size_t(i)], QStringView(&kWindows1252[std::size_t(0x80 + i)], 1));
         return folded;
     }();
     return table;
@@ -173,7 +117,7 @@ const std::array<QByteArray, 128>& windows1252Folded()
 
 } // namespace
 
-// Folds like foldCase() (simple upper case, one for one, surrogate pairs as one
+// Folds by foldCharacter (simple upper case, one for one, surrogate pairs as one
 // character) and writes every UTF-16 unit as its own byte sequence.
 void appendFolded(QByteArray& out, QStringView text)
 {
@@ -185,6 +129,7 @@ void appendFolded(QByteArray& out, QStringView text)
     char* p = out.data() + old;
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
+    const std::array<char16_t, 0x10000>& units = foldedUnits();
     qsizetype i = 0;
     while (i < n) {
         if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
@@ -194,7 +139,7 @@ void appendFolded(QByteArray& out, QStringView text)
                 continue;
             }
         }
-        foldOne(s, n, i, p);
+        foldOne(units, s, n, i, p);
     }
     out.resize(p - out.data());
 }

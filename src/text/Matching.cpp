@@ -1,5 +1,7 @@
 #include "text/Matching.h"
 
+#include "text/CaseFold.h"
+
 #include <limits>
 
 namespace quenlark {
@@ -7,6 +9,7 @@ namespace quenlark {
 QString foldCase(const QString& text)
 {
     QString out = text;
+    const std::array<char16_t, 0x10000>& units = foldedUnits();
     QChar* p = out.data();
     const qsizetype n = out.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -17,17 +20,15 @@ QString foldCase(const QString& text)
             continue;
         }
         if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode())) {
-            const char32_t upper = QChar::toUpper(QChar::surrogateToUcs4(c, p[i + 1].unicode()));
-            if (QChar::requiresSurrogates(upper)) {
-                p[i] = QChar(QChar::highSurrogate(upper));
-                p[i + 1] = QChar(QChar::lowSurrogate(upper));
-            }
+            char16_t high = c;
+            char16_t low = p[i + 1].unicode();
+            foldPair(high, low);
+            p[i] = QChar(high);
+            p[i + 1] = QChar(low);
             ++i;
             continue;
         }
-        const char32_t upper = QChar::toUpper(char32_t(c));
-        if (!QChar::requiresSurrogates(upper))
-            p[i] = QChar(char16_t(upper));
+        p[i] = QChar(units[c]);
     }
     return out;
 }

@@ -4,9 +4,9 @@
 
 namespace quenlark {
 
-// Letter case is ignored by mapping every character to its simple upper case, one for
-// one, so that a position found in the folded text is the same position in the original
-// ("straße" folds to "STRAßE", never to the longer "STRASSE").
+// Letter case ignored: every character folded by foldCharacter (CaseFold.h), its simple
+// upper case one for one, so that a position found in the folded text is the same
+// position in the original ("straße" folds to "STRAßE", never to the longer "STRASSE").
 QString foldCase(const QString& text);
 
 // 1-based position of 'foldedTerm' in 'foldedText' at or after the 1-based 'start';

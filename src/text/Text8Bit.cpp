@@ -1,22 +1,15 @@
 #include "text/Text8Bit.h"
 
 #include <QStringDecoder>
-#include <QUtf8StringView>
 
-#include <array>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QUENLARK_UTF8_SSE2 1
+#endif
 
 namespace quenlark {
 
 namespace {
-
-// Unicode of the bytes 0x80..0x9F in Windows-1252. The five bytes the code page leaves
-// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the same value,
-// as Windows itself maps them, so every byte survives a round trip.
-constexpr std::array<char16_t, 32> kHigh = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 bool isAscii(const QByteArray& bytes)
 {
@@ -33,9 +26,9 @@ bool encodeByte(char16_t u, char& out)
         out = static_cast<char>(u);
         return true;
     }
-    for (std::size_t i = 0; i < kHigh.size(); ++i) {
-        if (kHigh[i] == u) {
-            out = static_cast<char>(0x80 + i);
+    for (int b = 0x80; b < 0xA0; ++b) {
+        if (kWindows1252[std::size_t(b)] == u) {
+            out = static_cast<char>(b);
             return true;
         }
     }
@@ -44,7 +37,81 @@ bool encodeByte(char16_t u, char& out)
 
 const QByteArray kBom("\xEF\xBB\xBF");
 
+// Whole characters of UTF-8 from p on, one at a time, until 'stop' is passed: the end
+// reached (or passed) on success, nullptr at the first fault.
+const quint8* validateCharacters(const quint8* p, const quint8* end, const quint8* stop)
+{
+    auto continues = [](quint8 b) { return (b & 0xC0) == 0x80; };
+    while (p < stop) {
+        const quint8 b = *p;
+        if (b < 0x80) {
+            ++p;
+        } else if (b < 0xC2) { // a continuation byte, or the lead of an overlong form
+            return nullptr;
+        } else if (b < 0xE0) {
+            if (end - p < 2 || !continues(p[1]))
+                return nullptr;
+            p += 2;
+        } else if (b < 0xF0) {
+            if (end - p < 3 || !continues(p[1]) || !continues(p[2]))
+                return nullptr;
+            if ((b == 0xE0 && p[1] < 0xA0) || (b == 0xED && p[1] >= 0xA0)) // overlong, or a surrogate
+                return nullptr;
+            p += 3;
+        } else if (b < 0xF5) {
+            if (end - p < 4 || !continues(p[1]) || !continues(p[2]) || !continues(p[3]))
+                return nullptr;
+            if ((b == 0xF0 && p[1] < 0x90) || (b == 0xF4 && p[1] >= 0x90)) // overlong, or past U+10FFFF
+                return nullptr;
+            p += 4;
+        } else {
+            return nullptr;
+        }
+    }
+    return p;
+}
+
 } // namespace
+
+bool isValidUtf8(const char* text, qsizetype size)
+{
+    const auto* p = reinterpret_cast<const quint8*>(text);
+    const quint8* end = p + size;
+#ifdef QUENLARK_UTF8_SSE2
+    // Sixteen bytes at a time while they hold only ASCII and two-byte characters (most
+    // European text): then every continuation byte follows a lead byte and every lead
+    // byte is followed by one. 'pending' is a lead byte ending the previous block.
+    unsigned pending = 0;
+    while (end - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto high = unsigned(_mm_movemask_epi8(x));
+        if (high == 0 && pending == 0) {
+            p += 16;
+            continue;
+        }
+        // Signed: 0x80..0xBF is below -64, 0xC2..0xDF is -62..-33, 0xE0.. above -33.
+        const auto cont = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(x, _mm_set1_epi8(-64))));
+        const auto lead = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(-63)), _mm_cmplt_epi8(x, _mm_set1_epi8(-32)))));
+        const auto longer = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(x, _mm_set1_epi8(-33)))) & high;
+        if (longer != 0) {
+            // Characters of three or four bytes: this stretch one by one, from the lead
+            // byte left pending if there is one.
+            p = validateCharacters(p - pending, end, p + 16);
+            if (!p)
+                return false;
+            pending = 0;
+            continue;
+        }
+        if ((high & ~(cont | lead)) != 0 || cont != (((lead << 1) | pending) & 0xFFFF))
+            return false;
+        pending = lead >> 15;
+        p += 16;
+    }
+    p -= pending;
+#endif
+    return validateCharacters(p, end, end) != nullptr;
+}
 
 QString decodeWindows1252(const QByteArray& bytes)
 {
@@ -54,7 +121,7 @@ QString decodeWindows1252(const QByteArray& bytes)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = out[i].unicode();
         if (c >= 0x80 && c < 0xA0)
-            out[i] = QChar(kHigh[c - 0x80]);
+            out[i] = QChar(kWindows1252[c]);
     }
     return text;
 }
@@ -80,7 +147,7 @@ QString decode8Bit(const QByteArray& bytes)
     }
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
-    if (QUtf8StringView(bytes.constData(), bytes.size()).isValidUtf8())
+    if (isValidUtf8(bytes.constData(), bytes.size()))
         return QString::fromUtf8(bytes);
     return decodeWindows1252(bytes);
 }

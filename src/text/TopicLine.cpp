@@ -1,6 +1,6 @@
 #include "text/TopicLine.h"
 
-#include "store/RecordFile.h"
+#include "text/ShownText.h"
 
 #include <algorithm>
 #include <vector>

@@ -399,8 +399,10 @@ void TestStore::foldedRowGivesBackWhatWasStored()
         if (b != '"')
             all.append(char(b));
     TableRecord record;
-    QVERIFY(!TableRecord::fromFieldBytes(record, QStringLiteral("x.ACC"), all, "b", true));
-    QVERIFY(TableRecord::fromFieldBytes(record, QStringLiteral("x.ACC"), all, all.mid(100), false));
+    QVERIFY(
+        !TableRecord::fromCodedFields(record, QStringLiteral("x.ACC"), all, "b", TableRecord::Coding::Ascii));
+    QVERIFY(TableRecord::fromCodedFields(record, QStringLiteral("x.ACC"), all, all.mid(100),
+                                         TableRecord::Coding::Windows1252));
     QCOMPARE(record.subject(), decodeWindows1252(all));
     QCOMPARE(record.body(), decodeWindows1252(all.mid(100)));
     QCOMPARE(record.searchable, searchableOf(decodeWindows1252(all), decodeWindows1252(all.mid(100))));
