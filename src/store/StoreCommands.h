@@ -7,9 +7,13 @@ namespace quenlark {
 struct MainContext;
 struct SkippedFile;
 
-// Empties the topic list and the record table and reads every record file of the data
-// folder into both. Throws RunError; the rows and entries made before a failure remain.
-// The caller traps the error and sets the pointer.
+// Brings the record table and the topic list in step with the data folder: only the
+// record files that changed since they were read are read again (only those the folder
+// watcher names, when it can vouch for them), and the list is changed entry by entry
+// when it showed the whole table; a folder that cannot be read that way is read whole
+// (readFolderAndList). The table and the list end as a full reading would leave them,
+// and the list shows every topic. Throws RunError; the rows and entries made before a
+// failure remain. The caller traps the error and sets the pointer.
 void ReloadRecords(MainContext& m);
 
 // ReloadRecords for a change made by another program (a sync tool, another computer):
