@@ -31,8 +31,8 @@ class RecordTable;
 class SearchIndex;
 class TopicListBox;
 
-// The named controls of the main window. Handlers receive this struct and work on the
-// controls by their names.
+// The named controls of the main window. Handlers reach them through MainContext::ui
+// and work on the controls by their names.
 struct MainControls
 {
     QWidget* mainWindow = nullptr;
