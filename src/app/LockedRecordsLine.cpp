@@ -69,16 +69,4 @@ bool LockedRecordsLine::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void installLockedRecordsLine(MainContext& m)
-{
-    if (!m.ui.mainWindow->findChild<LockedRecordsLine*>(kObjectName, Qt::FindDirectChildrenOnly))
-        new LockedRecordsLine(m);
-}
-
-void showLockedRecords(MainContext& m)
-{
-    if (auto* line = m.ui.mainWindow->findChild<LockedRecordsLine*>(kObjectName, Qt::FindDirectChildrenOnly))
-        line->update();
-}
-
 } // namespace quenlark

@@ -352,8 +352,10 @@ void MainWindow::connectHandlers()
     connect(u.secondTermBox, &QPlainTextEdit::textChanged, this,
             [&m] { searchBoxChanged(m, SearchBox::Second); });
     installSearchBoxEnterKey(m);
-    installFolderFollower(m);
-    installLockedRecordsLine(m);
+    m.follower = new FolderFollower(m);
+    m.searchIndex = &m_searchIndex;
+    auto* lockedRecords = new LockedRecordsLine(m);
+    m.showLockedRecords = [lockedRecords] { lockedRecords->update(); };
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

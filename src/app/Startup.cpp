@@ -1,6 +1,5 @@
 #include "app/Startup.h"
 
-#include "app/LockedRecordsLine.h"
 #include "widgets/MainContext.h"
 #include "app/SplashWindow.h"
 #include "location/DataLocationFile.h"
@@ -53,7 +52,7 @@ QString applyDataLocation(MainContext& m)
 void finishStartup(MainContext& m)
 {
     applySkin(m.ui.mainWindow);
-    showLockedRecords(m);
+    m.showLockedRecords();
     if (m.ui.dataFolderBox->text().isEmpty()) {
         // No folder was chosen yet: the line shows the one the records go to meanwhile.
         m.ui.dataFolderBox->setText(m.app.dataFolder.path());

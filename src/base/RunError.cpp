@@ -44,11 +44,6 @@ RunError RunError::permissionDenied(const QString& name)
     return RunError(PermissionDenied, QStringLiteral("Permission denied: ") + shown(name));
 }
 
-RunError RunError::accessError(const QString& name)
-{
-    return RunError(PathFileAccessError, QStringLiteral("Path/File access error: ") + shown(name));
-}
-
 RunError RunError::fromFile(const QFileDevice& file, const QString& name, Access access)
 {
     const QFileInfo info(name);

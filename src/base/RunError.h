@@ -41,7 +41,6 @@ public:
     static RunError pathNotFound(const QString& path);
     static RunError inputPastEnd(const QString& name);
     static RunError permissionDenied(const QString& name);
-    static RunError accessError(const QString& name);
     enum class Access { Read, Write, Delete };
     // Maps a failed QFile/QSaveFile operation to the closest classic number.
     static RunError fromFile(const QFileDevice& file, const QString& name, Access access);

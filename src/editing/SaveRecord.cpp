@@ -9,7 +9,6 @@
 #include "widgets/ErrorMessage.h"
 #include "base/FileAccess.h"
 #include "widgets/TextBoxes.h"
-#include "store/FolderFollower.h"
 #include "store/RecordFile.h"
 #include "store/StoreCommands.h"
 
@@ -145,7 +144,7 @@ void SaveRecord(MainContext& m)
         // leaves the record under its old name.
         const QString path = recordFilePath(folder, name);
         writeOrExplain(path, number, subject, body);
-        rememberShownRecord(m, path, recordFileBytes(subject, body));
+        m.shown = {path, recordFileBytes(subject, body)};
         showRecordNumber(m.ui.recordNumberBox, name);
         const std::optional<RunError> oldNameLeft =
             flagChanged ? removeOldName(folder, number, name) : std::nullopt;

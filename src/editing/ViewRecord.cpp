@@ -8,7 +8,6 @@
 #include "base/FileAccess.h"
 #include "widgets/TextBoxes.h"
 #include "widgets/TopicListBox.h"
-#include "store/FolderFollower.h"
 #include "store/RecordFile.h"
 #include "text/TopicLine.h"
 
@@ -36,7 +35,7 @@ void showSelectedRecord(MainContext& m)
     showRecordNumber(m.ui.recordNumberBox, name);
     m.ui.flagBox->setChecked(isFlaggedName(name));
     // What a later save compares with, to notice a change made elsewhere meanwhile.
-    rememberShownRecord(m, path, bytes);
+    m.shown = {path, bytes};
 }
 
 // Selects the first search term in the shown body or subject and primes the find term

@@ -38,10 +38,10 @@ template <typename Body> void trapListError(MainContext& m, LocationControls& c,
 
 void openDataLocation(MainContext& m)
 {
-    auto* window = SecondaryWindow::find<DataLocationWindow>(m.ui.mainWindow);
-    const bool first = !window;
+    const bool first = !m.locationWindow;
     if (first)
-        window = new DataLocationWindow(m);
+        m.locationWindow = new DataLocationWindow(m);
+    DataLocationWindow* window = m.locationWindow;
     window->placeOverMain();
     m.ui.mainWindow->hide();
     window->show();

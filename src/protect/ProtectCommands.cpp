@@ -1,6 +1,5 @@
 #include "protect/ProtectCommands.h"
 
-#include "app/LockedRecordsLine.h"
 #include "widgets/MainContext.h"
 #include "widgets/BusyPointer.h"
 #include "base/DataFolder.h"
@@ -199,7 +198,7 @@ void EncryptAndExit(MainContext& m)
         // still plain.
         m.ui.progressBar->setPosition(0);
         runTrapped(m.app.dialogs, m.ui.mainWindow, [&] { ReloadRecords(m); });
-        showLockedRecords(m);
+        m.showLockedRecords();
         return;
     }
     reportLeftAlone(m, outcome.leftAlone);

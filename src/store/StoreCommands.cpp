@@ -85,7 +85,7 @@ void ShowAll(MainContext& m)
     runTrapped(m.app.dialogs, m.ui.mainWindow, [&] {
         BusyPointer busy(m.ui.mainWindow);
         m.ui.topicList->clearTopics();
-        noteListShowsAll(m);
+        m.listShowsAll = true;
         ProgressCounter progress(m.ui.progressBar);
         listWholeTable(m, &progress);
     });

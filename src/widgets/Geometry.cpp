@@ -12,16 +12,6 @@ void placeAt(QWidget* control, int left, int top, int width, int height)
     control->setGeometry(twipsRect(left, top, width, height));
 }
 
-void chainTabOrder(std::initializer_list<QWidget*> controls)
-{
-    QWidget* previous = nullptr;
-    for (QWidget* w : controls) {
-        if (previous)
-            QWidget::setTabOrder(previous, w);
-        previous = w;
-    }
-}
-
 QStringList comicFamilies()
 {
     return {QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"), QStringLiteral("Liberation Sans"),

@@ -7,8 +7,6 @@
 #include <QSize>
 #include <QStringList>
 
-#include <initializer_list>
-
 class QWidget;
 class QFont;
 
@@ -26,9 +24,6 @@ inline QRect twipsRect(int left, int top, int width, int height)
 
 // Places a control at its design rectangle (in twips).
 void placeAt(QWidget* control, int left, int top, int width, int height);
-
-// Sets the keyboard focus order of a window's controls: each one after the one before.
-void chainTabOrder(std::initializer_list<QWidget*> controls);
 
 // The fonts the windows ask for. Each is a list of families tried in order: the design's
 // own, then look-alikes with the same metrics or character, then a plain family of the

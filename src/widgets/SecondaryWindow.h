@@ -17,12 +17,6 @@ class SecondaryWindow : public QWidget
 public:
     SecondaryWindow(QWidget* mainWindow, const WindowSpec& spec);
 
-    // The window of that class when it has been opened before.
-    template <typename W> static W* find(QWidget* mainWindow)
-    {
-        return mainWindow->findChild<W*>(QString(), Qt::FindDirectChildrenOnly);
-    }
-
     // Before the window is opened: it goes centred over the main window, and the main
     // window's place is kept for its return.
     void placeOverMain();

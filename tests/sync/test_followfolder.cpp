@@ -98,7 +98,7 @@ private:
 
 FolderFollower& followerOf(MainWindowFixture& f)
 {
-    FolderFollower* follower = folderFollowerOf(f.ctx());
+    FolderFollower* follower = f.ctx().follower;
     if (!follower)
         qFatal("the main window has no folder follower");
     return *follower;
