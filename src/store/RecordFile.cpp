@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QUtf8StringView>
 
 #include <type_traits>
 
@@ -176,9 +175,9 @@ TableRecord tableRecordFromBytes(const QByteArray& bytes, const QString& name)
         // few bytes of the file, the rest is checked apart.
         TableRecord record;
         if (TableRecord::fromCodedFields(record, name, subject, body, TableRecord::Coding::Utf8) &&
-            QUtf8StringView(QByteArrayView(bytes).sliced(q2)).isValidUtf8())
+            isValidUtf8(bytes.constData() + q2, bytes.size() - q2))
             return record;
-        if (!QUtf8StringView(bytes).isValidUtf8() &&
+        if (!isValidUtf8(bytes.constData(), bytes.size()) &&
             TableRecord::fromCodedFields(record, name, subject, body, TableRecord::Coding::Windows1252))
             return record;
         // UTF-8 beyond what is folded straight from bytes (characters beyond U+FFFF):
