@@ -55,7 +55,7 @@ QUENLARK_BENCH(benchReading, "store: reading the data folder")
                                     "file looked at or read again");
     // Where the watcher cannot vouch (a network folder, or the first refresh after a
     // start), every file's stamp is looked at.
-    FolderFollower* follower = folderFollowerOf(app.ctx());
+    FolderFollower* follower = app.ctx().follower;
     follower->setWatching(false);
     auto& unwatched = env.pair(
         QStringLiteral("reload_records_nothing_changed_unwatched_ms"), [&] { ReloadRecords(app.ctx()); },
