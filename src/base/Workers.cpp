@@ -1,9 +1,10 @@
 #include "base/Workers.h"
 
-#include <QScopeGuard>
-
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -17,12 +18,8 @@ void runOnThreads(int threads, const std::function<void(bool onThisThread)>& wor
     std::mutex mutex;
     std::condition_variable ended;
     int running = 0;
-    std::vector<std::thread> helpers;
-    // Joined also when this thread's share ends in an exception.
-    const auto joinAll = qScopeGuard([&] {
-        for (std::thread& helper : helpers)
-            helper.join();
-    });
+    // Joined as they go, also when this thread's share ends in an exception.
+    std::vector<std::jthread> helpers;
     for (int t = 1; t < threads; ++t) {
         try {
             helpers.emplace_back([&] {
@@ -47,6 +44,39 @@ void runOnThreads(int threads, const std::function<void(bool onThisThread)>& wor
         waiting();
         lock.lock();
     }
+}
+
+void parallelFor(qsizetype count, int threads, qsizetype chunk,
+                 const std::function<void(qsizetype from, qsizetype to, bool onThisThread)>& piece,
+                 const std::function<void()>& waiting)
+{
+    chunk = std::max<qsizetype>(chunk, 1);
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    std::exception_ptr first;
+    runOnThreads(
+        threads,
+        [&](bool onThisThread) {
+            for (;;) {
+                if (failed.load(std::memory_order_relaxed))
+                    return;
+                const qsizetype from = next.fetch_add(chunk, std::memory_order_relaxed);
+                if (from >= count)
+                    return;
+                try {
+                    piece(from, std::min(from + chunk, count), onThisThread);
+                } catch (...) {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    if (!first)
+                        first = std::current_exception();
+                    failed = true;
+                }
+            }
+        },
+        waiting);
+    if (first)
+        std::rethrow_exception(first);
 }
 
 } // namespace quenlark

@@ -113,34 +113,16 @@ void removeEntries(const QStringList& paths)
     // are under way than there are cores; a short list is not worth the threads.
     constexpr qsizetype kAtOnce = 16;
     constexpr qsizetype kWorthThreads = 64;
-    std::atomic<qsizetype> next{0};
-    std::atomic<bool> failed{false};
-    std::mutex mutex;
-    std::optional<RunError> first;
-    const auto removeSome = [&](bool paint) {
-        for (;;) {
-            if (failed.load(std::memory_order_relaxed))
-                return;
-            const qsizetype i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= paths.size())
-                return;
-            try {
-                removeEntry(paths[i]);
-            } catch (const RunError& error) {
-                const std::lock_guard<std::mutex> lock(mutex);
-                if (!first)
-                    first = error;
-                failed = true;
-            }
-            if (paint)
-                keepAlive();
-        }
-    };
     keepAlive();
     // The window stays painted until the last removal has ended.
-    runOnThreads(paths.size() >= kWorthThreads ? int(kAtOnce) : 1, removeSome, [] { keepAlive(); });
-    if (first)
-        throw *first;
+    parallelFor(
+        paths.size(), paths.size() >= kWorthThreads ? int(kAtOnce) : 1, 1,
+        [&](qsizetype i, qsizetype, bool paint) {
+            removeEntry(paths[i]);
+            if (paint)
+                keepAlive();
+        },
+        [] { keepAlive(); });
 }
 
 bool entryExists(const QString& path)
@@ -157,9 +139,9 @@ void syncFolder(const QString& folder, const QStringList& written)
     std::condition_variable ended;
     bool done = false;
     std::optional<RunError> failed;
-    std::thread helper;
+    std::jthread helper;
     try {
-        helper = std::thread([&] {
+        helper = std::jthread([&] {
             std::optional<RunError> caught;
             try {
                 protectfiles::syncNow(folder, written);

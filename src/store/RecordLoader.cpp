@@ -111,20 +111,12 @@ std::vector<QuietReading> readAhead(const FolderStamps& stamps, const QString& f
 {
     const qsizetype ahead = qMin<qsizetype>(names.size(), RecordTable::Capacity + 1);
     std::vector<QuietReading> readings(std::size_t(names.size()));
-    std::atomic<qsizetype> next{0};
     const int fd = stamps.fd();
-    auto work = [&](bool userInterfaceThread) {
-        while (true) {
-            const qsizetype first = next.fetch_add(chunk);
-            if (first >= ahead)
-                return;
-            readQuietly(fd, folderPath, stamps.now(), names, first, qMin(first + chunk, ahead), withLines,
-                        readings);
-            if (userInterfaceThread)
-                keepAlive();
-        }
-    };
-    runOnThreads(threads, work);
+    parallelFor(ahead, threads, chunk, [&](qsizetype first, qsizetype last, bool userInterfaceThread) {
+        readQuietly(fd, folderPath, stamps.now(), names, first, last, withLines, readings);
+        if (userInterfaceThread)
+            keepAlive();
+    });
     return readings;
 }
 
