@@ -2,8 +2,8 @@
 
 #include "app/MainWindow.h"
 #include "location/DataLocationFile.h"
-#include "platform/Clock.h"
-#include "platform/DataFolder.h"
+#include "base/Clock.h"
+#include "base/DataFolder.h"
 #include "store/RecordTable.h"
 #include "support/ScriptedDialogs.h"
 

@@ -1,6 +1,6 @@
 #include "Bench.h"
 
-#include "platform/Text8Bit.h"
+#include "text/Text8Bit.h"
 #include "store/RecordFile.h"
 
 #include <QDir>

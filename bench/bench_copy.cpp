@@ -4,7 +4,7 @@
 #include "Bench.h"
 
 #include "copytool/CopyProcess.h"
-#include "platform/FileListing.h"
+#include "base/FileListing.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -5,10 +5,10 @@
 #include "Bench.h"
 #include "BenchApp.h"
 
-#include "platform/BusyPointer.h"
-#include "platform/KeepAlive.h"
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
+#include "widgets/BusyPointer.h"
+#include "base/KeepAlive.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
 #include "search/SearchCommands.h"
 #include "store/StoreCommands.h"
 

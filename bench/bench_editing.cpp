@@ -5,11 +5,11 @@
 #include "BenchApp.h"
 
 #include "editing/EditingCommands.h"
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
 #include "store/RecordFile.h"
 #include "store/StoreCommands.h"
-#include "store/TopicLine.h"
+#include "text/TopicLine.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -5,8 +5,8 @@
 
 #include "editing/BodyWrap.h"
 #include "editing/PrintCommands.h"
-#include "platform/LinePrinter.h"
-#include "platform/TextBoxes.h"
+#include "widgets/LinePrinter.h"
+#include "widgets/TextBoxes.h"
 
 #include <QPrinter>
 #include <QTemporaryDir>

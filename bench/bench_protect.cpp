@@ -6,8 +6,8 @@
 #include "Bench.h"
 #include "BenchApp.h"
 
-#include "platform/FileAccess.h"
-#include "platform/FileListing.h"
+#include "base/FileAccess.h"
+#include "base/FileListing.h"
 #include "protect/FolderProtection.h"
 #include "protect/ProtectFiles.h"
 #include "protect/ProtectCommands.h"

@@ -7,14 +7,14 @@
 #include "BenchApp.h"
 
 #include "editing/EditingCommands.h"
-#include "platform/FileListing.h"
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
+#include "base/FileListing.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
 #include "search/SearchCommands.h"
 #include "search/SearchIndex.h"
 #include "search/SearchRule.h"
 #include "store/StoreCommands.h"
-#include "store/TopicLine.h"
+#include "text/TopicLine.h"
 
 #include <QFile>
 #include <QProcess>

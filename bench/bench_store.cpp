@@ -4,8 +4,8 @@
 #include "Bench.h"
 #include "BenchApp.h"
 
-#include "platform/FileListing.h"
-#include "platform/TopicListBox.h"
+#include "base/FileListing.h"
+#include "widgets/TopicListBox.h"
 #include "store/FolderFollower.h"
 #include "store/StoreCommands.h"
 
@@ -55,7 +55,7 @@ QUENLARK_BENCH(benchReading, "store: reading the data folder")
                                     "file looked at or read again");
     // Where the watcher cannot vouch (a network folder, or the first refresh after a
     // start), every file's stamp is looked at.
-    FolderFollower* follower = folderFollowerOf(app.ctx());
+    FolderFollower* follower = app.ctx().follower;
     follower->setWatching(false);
     auto& unwatched = env.pair(
         QStringLiteral("reload_records_nothing_changed_unwatched_ms"), [&] { ReloadRecords(app.ctx()); },

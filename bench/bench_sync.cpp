@@ -82,7 +82,7 @@ QUENLARK_BENCH(benchFollowIdle, "sync: following the folder while nothing change
     bench::BenchApp app(env.corpus);
     app.window->show();
     app.start();
-    FolderFollower* follower = folderFollowerOf(app.ctx());
+    FolderFollower* follower = app.ctx().follower;
     const int idleMs = 3000;
     idle(1000); // what the start-up left for the event loop (painting, layout)
     std::vector<double> watchingCpu, watchingWakeups, offCpu, offWakeups;

@@ -5,7 +5,7 @@
 // is and once more with the seal it would need, so that every check behind the seal is
 // reached too.
 #include "FuzzCheck.h"
-#include "platform/RunError.h"
+#include "base/RunError.h"
 #include "protect/ProtectJournal.h"
 #include "store/RecordFile.h"
 

@@ -3,7 +3,7 @@
 // returns is never longer than a folder path can be.
 #include "FuzzCheck.h"
 #include "location/DataLocationFile.h"
-#include "platform/RunError.h"
+#include "base/RunError.h"
 
 #include <cstdint>
 

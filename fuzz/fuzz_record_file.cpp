@@ -1,7 +1,7 @@
 // The record-file reader on any bytes: it fails only with a run-time error, and what it
 // reads is written back to bytes that read as the same two texts.
 #include "FuzzCheck.h"
-#include "platform/RunError.h"
+#include "base/RunError.h"
 #include "store/RecordFile.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The 8-bit text decoder on any bytes: whatever it reads is written back to bytes that
 // read as the same text, and Windows-1252 keeps every byte.
 #include "FuzzCheck.h"
-#include "platform/Text8Bit.h"
+#include "text/Text8Bit.h"
 
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/test.sh. Prepares a real default printer for the one test that
 # prints through it: a private CUPS server (its own configuration, socket, spool and
 # logs in a temporary folder; the machine's own printing set-up is never touched) whose
@@ -14,10 +15,7 @@ cups_prepare() {
     fi
     # The packages' own service start is refused here or unwanted: the server below is
     # started by hand.
-    if ! install_missing_packages "${packages[@]}" >/dev/null 2>&1; then
-        echo "cups.sh: cannot install ${missing_packages[*]} (the default-printer test will be skipped)"
-        return 0
-    fi
+    need_packages "the default-printer test will be skipped" "${packages[@]}" || return 0
     if [ ! -x /usr/sbin/cupsd ] || [ ! -f "$ppd" ] || ! command -v unshare >/dev/null; then
         echo "cups.sh: cupsd, the PDF printer description or unshare is missing (the default-printer test will be skipped)"
         return 0
@@ -69,6 +67,7 @@ Spool $dir/pdf-spool
 Log $dir/logs
 Grp root
 CONF
+    # shellcheck disable=SC2016 # $1 is expanded by the inner shell, which gets the folder.
     unshare --mount --propagation private /bin/sh -c \
         'mount --bind "$1/cups-pdf.conf" /etc/cups/cups-pdf.conf && exec /usr/sbin/cupsd -f -c "$1/conf/cupsd.conf" -s "$1/conf/cups-files.conf"' \
         sh "$dir" >"$dir/logs/cupsd.out" 2>&1 &
@@ -76,8 +75,8 @@ CONF
     at_exit "kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf '$dir'"
 
     export CUPS_SERVER="$dir/cups.sock"
-    local i
-    for i in $(seq 1 100); do
+    local _
+    for _ in $(seq 1 100); do
         lpstat -r >/dev/null 2>&1 && break
         sleep 0.1
     done
@@ -85,7 +84,7 @@ CONF
     # A server that has only just started may still turn the first request down, so the
     # queue is set up a few times before giving up.
     local ready=no
-    for i in 1 2 3 4 5; do
+    for _ in 1 2 3 4 5; do
         if lpstat -r >/dev/null 2>&1 \
             && lpadmin -p QuenlarkPDF -E -v cups-pdf:/ -P "$ppd" -o pdftops-renderer-default=pdftocairo >"$dir/logs/lpadmin.out" 2>&1 \
             && lpadmin -d QuenlarkPDF >>"$dir/logs/lpadmin.out" 2>&1; then

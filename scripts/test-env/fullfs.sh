@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/test.sh. Mounts a small tmpfs for the tests that need a file system
 # that really fills up (saving, the location file, encryption and copying on a full
 # disk). The mount lives in a mount namespace of its own, held by one sleeping process:
@@ -14,13 +15,14 @@ fullfs_prepare() {
     local dir
     dir=$(mktemp -d "${TMPDIR:-/tmp}/quenlark-fullfs.XXXXXX")
     # 4 MiB: room for the tests' records, small enough to fill in a moment.
+    # shellcheck disable=SC2016 # $1 is expanded by the inner shell, which gets the folder.
     unshare --mount --propagation private /bin/sh -c \
         'mount -t tmpfs -o size=4m,nr_inodes=4096,mode=1777 quenlark-full "$1" && echo mounted && exec sleep 86400' \
         sh "$dir" >"$dir.out" 2>&1 &
     local pid=$!
     at_exit "kill $pid 2>/dev/null; wait $pid 2>/dev/null; rmdir '$dir'; rm -f '$dir.out'"
-    local i
-    for i in $(seq 1 50); do
+    local _
+    for _ in $(seq 1 50); do
         grep -q mounted "$dir.out" 2>/dev/null && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1

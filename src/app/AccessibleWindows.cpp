@@ -1,6 +1,6 @@
 #include "app/AccessibleWindows.h"
 
-#include "platform/ControlTable.h"
+#include "widgets/ControlTable.h"
 
 #include <QAccessibleWidget>
 #include <QDialog>

@@ -1,12 +1,11 @@
 #include "app/CloseWindow.h"
 
-#include "app/MainContext.h"
+#include "widgets/MainContext.h"
 #include "editing/EditingCommands.h"
-#include "platform/DataFolder.h"
-#include "platform/Dialogs.h"
-#include "platform/RunError.h"
-#include "platform/TextBoxes.h"
-#include "store/FolderFollower.h"
+#include "base/DataFolder.h"
+#include "widgets/Dialogs.h"
+#include "base/RunError.h"
+#include "widgets/TextBoxes.h"
 #include "store/RecordFile.h"
 
 namespace quenlark {
@@ -21,8 +20,7 @@ bool recordOnScreenUnsaved(const MainContext& m)
     // The record as it was shown (or last saved), not as another program may have
     // changed its file since.
     const QString path = m.app.dataFolder.filePath(number);
-    const FolderFollower* follower = folderFollowerOf(m);
-    const std::optional<QByteArray> shownBytes = follower ? follower->shownBytes(path) : std::nullopt;
+    const std::optional<QByteArray> shownBytes = m.shown.bytesOf(path);
     try {
         const StoredRecord shown = shownBytes ? parseRecordFile(*shownBytes, number) : readRecordFile(path);
         return toShownText(shown.subject) != subject || toShownText(shown.body) != body;

@@ -1,8 +1,8 @@
 #include "app/LockedRecordsLine.h"
 
-#include "app/MainContext.h"
-#include "platform/DataFolder.h"
-#include "platform/RunError.h"
+#include "widgets/MainContext.h"
+#include "base/DataFolder.h"
+#include "base/RunError.h"
 #include "protect/LockedRecords.h"
 
 #include <QEvent>
@@ -67,18 +67,6 @@ bool LockedRecordsLine::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_context.ui.mainWindow && event->type() == QEvent::Show && !m_watched.isEmpty())
         update();
     return QObject::eventFilter(watched, event);
-}
-
-void installLockedRecordsLine(MainContext& m)
-{
-    if (!m.ui.mainWindow->findChild<LockedRecordsLine*>(kObjectName, Qt::FindDirectChildrenOnly))
-        new LockedRecordsLine(m);
-}
-
-void showLockedRecords(MainContext& m)
-{
-    if (auto* line = m.ui.mainWindow->findChild<LockedRecordsLine*>(kObjectName, Qt::FindDirectChildrenOnly))
-        line->update();
 }
 
 } // namespace quenlark

@@ -17,6 +17,7 @@ class LockedRecordsLine : public QObject
 {
     Q_OBJECT
 public:
+    // Follows the data folder of 'm' for the main window of 'm' (its parent).
     explicit LockedRecordsLine(MainContext& m);
 
     // Counts the data folder's encrypted records now and shows the count.
@@ -33,11 +34,6 @@ private:
     QString m_watched;
     QTimer m_settle; // a burst of changes is counted once
 };
-
-// Installs the line's follower on the main window.
-void installLockedRecordsLine(MainContext& m);
-// Counts again now; does nothing when the line is not installed.
-void showLockedRecords(MainContext& m);
 
 // The line's text for 'count' locked records: "1 record is still locked", "300 records
 // are still locked"; empty for none.

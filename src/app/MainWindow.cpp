@@ -11,13 +11,13 @@
 #include "editing/PrintCommands.h"
 #include "instructions/InstructionsCommands.h"
 #include "location/LocationCommands.h"
-#include "platform/FitCaption.h"
-#include "platform/ControlTable.h"
-#include "platform/Geometry.h"
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
-#include "platform/ProgressBar.h"
-#include "platform/Skin.h"
+#include "widgets/FitCaption.h"
+#include "widgets/ControlTable.h"
+#include "widgets/Geometry.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
+#include "widgets/ProgressBar.h"
+#include "widgets/Skin.h"
 #include "protect/ProtectCommands.h"
 #include "search/SearchCommands.h"
 #include "store/FolderFollower.h"
@@ -352,8 +352,10 @@ void MainWindow::connectHandlers()
     connect(u.secondTermBox, &QPlainTextEdit::textChanged, this,
             [&m] { searchBoxChanged(m, SearchBox::Second); });
     installSearchBoxEnterKey(m);
-    installFolderFollower(m);
-    installLockedRecordsLine(m);
+    m.follower = new FolderFollower(m);
+    m.searchIndex = &m_searchIndex;
+    auto* lockedRecords = new LockedRecordsLine(m);
+    m.showLockedRecords = [lockedRecords] { lockedRecords->update(); };
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/MainContext.h"
+#include "search/SearchIndex.h"
+#include "widgets/MainContext.h"
 
 #include <QWidget>
 
@@ -26,6 +27,8 @@ private:
 
     MainControls m_ui;
     MainContext m_context;
+    // The table's folded copy that searches read (see MainContext::searchIndex).
+    SearchIndex m_searchIndex;
 };
 
 } // namespace quenlark

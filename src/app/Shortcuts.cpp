@@ -1,7 +1,7 @@
 #include "app/Shortcuts.h"
 
-#include "app/MainContext.h"
-#include "platform/TextBoxes.h"
+#include "widgets/MainContext.h"
+#include "widgets/TextBoxes.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "app/SplashWindow.h"
 
-#include "platform/ControlTable.h"
-#include "platform/Skin.h"
+#include "widgets/ControlTable.h"
+#include "widgets/Skin.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

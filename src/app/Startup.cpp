@@ -1,17 +1,16 @@
 #include "app/Startup.h"
 
-#include "app/LockedRecordsLine.h"
-#include "app/MainContext.h"
+#include "widgets/MainContext.h"
 #include "app/SplashWindow.h"
 #include "location/DataLocationFile.h"
-#include "platform/BusyPointer.h"
-#include "platform/DataFolder.h"
-#include "platform/Dialogs.h"
-#include "platform/ErrorMessage.h"
-#include "platform/ProgressBar.h"
-#include "platform/Skin.h"
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
+#include "widgets/BusyPointer.h"
+#include "base/DataFolder.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorMessage.h"
+#include "widgets/ProgressBar.h"
+#include "widgets/Skin.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
 #include "protect/ProtectCommands.h"
 #include "store/FolderFollower.h"
 #include "store/RecordLoader.h"
@@ -53,7 +52,7 @@ QString applyDataLocation(MainContext& m)
 void finishStartup(MainContext& m)
 {
     applySkin(m.ui.mainWindow);
-    showLockedRecords(m);
+    m.showLockedRecords();
     if (m.ui.dataFolderBox->text().isEmpty()) {
         // No folder was chosen yet: the line shows the one the records go to meanwhile.
         m.ui.dataFolderBox->setText(m.app.dataFolder.path());

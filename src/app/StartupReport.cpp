@@ -1,7 +1,7 @@
 #include "app/StartupReport.h"
 
-#include "app/MainContext.h"
-#include "platform/TopicListBox.h"
+#include "widgets/MainContext.h"
+#include "widgets/TopicListBox.h"
 #include "store/RecordTable.h"
 
 #include <QAbstractButton>

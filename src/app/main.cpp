@@ -2,11 +2,11 @@
 #include "app/Startup.h"
 #include "app/StartupReport.h"
 #include "location/DataLocationFile.h"
-#include "platform/Clock.h"
-#include "platform/DataFolder.h"
-#include "platform/QtDialogs.h"
-#include "platform/Skin.h"
-#include "platform/WindowPlace.h"
+#include "base/Clock.h"
+#include "base/DataFolder.h"
+#include "widgets/QtDialogs.h"
+#include "widgets/Skin.h"
+#include "widgets/WindowPlace.h"
 #include "store/RecordTable.h"
 
 #include <QApplication>

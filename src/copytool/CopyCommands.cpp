@@ -1,16 +1,16 @@
 #include "copytool/CopyCommands.h"
 
-#include "app/MainContext.h"
+#include "widgets/MainContext.h"
 #include "copytool/CopyProcess.h"
 #include "copytool/CopyWindow.h"
-#include "platform/BusyPointer.h"
-#include "platform/DataFolder.h"
-#include "platform/Dialogs.h"
-#include "platform/DriveList.h"
-#include "platform/ErrorMessage.h"
-#include "platform/FolderList.h"
-#include "platform/Skin.h"
-#include "platform/TextBoxes.h"
+#include "widgets/BusyPointer.h"
+#include "base/DataFolder.h"
+#include "widgets/Dialogs.h"
+#include "widgets/DriveList.h"
+#include "widgets/ErrorMessage.h"
+#include "widgets/FolderList.h"
+#include "widgets/Skin.h"
+#include "widgets/TextBoxes.h"
 
 #include <QCheckBox>
 #include <optional>
@@ -42,10 +42,10 @@ QString chosenFromFolderList(const CopyControls& c)
 
 void openCopyWindow(MainContext& m)
 {
-    auto* window = SecondaryWindow::find<CopyWindow>(m.ui.mainWindow);
-    const bool first = !window;
+    const bool first = !m.copyWindow;
     if (first)
-        window = new CopyWindow(m);
+        m.copyWindow = new CopyWindow(m);
+    CopyWindow* window = m.copyWindow;
     window->placeOverMain();
     window->show();
     m.ui.mainWindow->hide();
@@ -128,12 +128,21 @@ void StartCopy(MainContext& m, CopyControls& c)
     request.dataFolderShown = m.ui.dataFolderBox->text();
 
     std::optional<BusyPointer> busy;
-    startCopy(request, {m.app.dialogs, c.copyWindow, [&](bool on) {
-                            if (on)
-                                busy.emplace(c.copyWindow);
-                            else
-                                busy.reset();
-                        }});
+    Dialogs& dialogs = m.app.dialogs;
+    QWidget* window = c.copyWindow;
+    const CopyFeedback feedback{
+        .tell = [&](const QString& text, const QString& title) { dialogs.message(window, text, title); },
+        .ask = [&](const QString& text,
+                   const QString& title) { return dialogs.question(window, text, title); },
+        .setBusy =
+            [&](bool on) {
+                if (on)
+                    busy.emplace(window);
+                else
+                    busy.reset();
+            },
+    };
+    startCopy(request, feedback);
 }
 
 void CancelCopy(MainContext&, CopyControls& c)

@@ -1,10 +1,9 @@
 #include "copytool/CopyProcess.h"
 
-#include "platform/DataFolder.h"
-#include "platform/Dialogs.h"
-#include "platform/FileAccess.h"
-#include "platform/KeepAlive.h"
-#include "platform/RunError.h"
+#include "base/DataFolder.h"
+#include "base/FileAccess.h"
+#include "base/KeepAlive.h"
+#include "base/RunError.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -54,50 +53,33 @@ public:
     bool openUnbuffered() { return QTemporaryFile::open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
 };
 
-// Writes the whole chunk. A write cut short (the disk filled part way) is continued, so
-// that the next attempt reports why: a full disk shows as a full disk.
-bool writeAll(QFileDevice& out, const QByteArray& chunk)
-{
-    for (qint64 done = 0; done < chunk.size();) {
-        const qint64 n = out.write(chunk.constData() + done, chunk.size() - done);
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // Steps 1 to 8 of Start Copy; the reminder follows unless the user stopped the copy.
 Outcome copySteps(const CopyRequest& r, const CopyFeedback& f, QString& destination)
 {
     if (r.to.isEmpty()) {
-        f.dialogs.message(f.owner, QStringLiteral("You need to choose a location to copy files to!"),
-                          kAttention);
+        f.tell(QStringLiteral("You need to choose a location to copy files to!"), kAttention);
         return Outcome::Done;
     }
     destination = DataFolder::withTrailingSeparator(r.to);
     if (r.from.isEmpty()) {
-        f.dialogs.message(f.owner, QStringLiteral("You need to choose a location to copy files from!"),
-                          kAttention);
+        f.tell(QStringLiteral("You need to choose a location to copy files from!"), kAttention);
         return Outcome::Done;
     }
     const QString source = DataFolder::withTrailingSeparator(r.from);
     // Copying a folder onto itself copies nothing, and with the clean-up it would first
     // delete the very records it was asked to copy.
     if (isSameFolder(source, destination)) {
-        f.dialogs.message(
-            f.owner,
-            QStringLiteral("The From and To folders are the same folder - choose another folder to copy "
-                           "files to!"),
-            kAttention);
+        f.tell(QStringLiteral("The From and To folders are the same folder - choose another folder to copy "
+                              "files to!"),
+               kAttention);
         return Outcome::Done;
     }
     if (r.clearDestination) {
         const QString warning = QStringLiteral("**WARNING** - You will be deleting all files in ") +
                                 destination +
                                 QStringLiteral(" before you start copying files.  Are you sure?");
-        if (!f.dialogs.question(f.owner, warning, QStringLiteral("Are you absolutely sure?"))) {
-            f.dialogs.message(f.owner, QStringLiteral("File copy process stopped!"), kAttention);
+        if (!f.ask(warning, QStringLiteral("Are you absolutely sure?"))) {
+            f.tell(QStringLiteral("File copy process stopped!"), kAttention);
             return Outcome::StoppedByUser;
         }
         f.setBusy(true);
@@ -109,7 +91,7 @@ Outcome copySteps(const CopyRequest& r, const CopyFeedback& f, QString& destinat
     if (!QFileInfo(destination).isDir())
         throw RunError::pathNotFound(destination);
     copyMatchingFiles(source, destination, pattern);
-    f.dialogs.message(f.owner, QStringLiteral("Backup complete!"), QStringLiteral("Attention"));
+    f.tell(QStringLiteral("Backup complete!"), QStringLiteral("Attention"));
     f.setBusy(false);
     return Outcome::Done;
 }
@@ -133,14 +115,12 @@ void startCopy(const CopyRequest& request, const CopyFeedback& feedback)
     } catch (const RunError& error) {
         feedback.setBusy(false);
         // The common error message of the command handlers.
-        feedback.dialogs.message(feedback.owner, error.messageText(), kAttention);
+        feedback.tell(error.messageText(), kAttention);
     }
     if (isDataFolder(destination, request.dataFolderShown)) {
-        feedback.dialogs.message(
-            feedback.owner,
-            QStringLiteral("Reminder: If you copied files into your current data folder, you will "
-                           "need to restart the program when you return to it."),
-            QStringLiteral("Attention"));
+        feedback.tell(QStringLiteral("Reminder: If you copied files into your current data folder, you will "
+                                     "need to restart the program when you return to it."),
+                      QStringLiteral("Attention"));
     }
 }
 
@@ -309,8 +289,7 @@ void copyFileAtomically(const QString& source, const QString& target)
         const QByteArray chunk = in.read(kChunk);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
             throw RunError::fromFile(in, source, RunError::Access::Read);
-        if (!writeAll(out, chunk))
-            throw RunError::fromFile(out, target, RunError::Access::Write);
+        writeAll(out, chunk, target);
     }
     if (in.error() != QFileDevice::NoError)
         throw RunError::fromFile(in, source, RunError::Access::Read);

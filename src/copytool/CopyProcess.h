@@ -1,15 +1,11 @@
 #pragma once
 
-#include "platform/FileListing.h"
+#include "base/FileListing.h"
 
 #include <QString>
 #include <functional>
 
-class QWidget;
-
 namespace quenlark {
-
-class Dialogs;
 
 // What "Start Copy" reads from the copy window and the main window.
 struct CopyRequest
@@ -22,18 +18,20 @@ struct CopyRequest
     QString dataFolderShown;       // the main window's data folder box, for the reminder
 };
 
-// How the copy process talks to the user: dialogs owned by the copy window, and the
-// window's hourglass (true = busy).
+// How the copy process talks to the user; the copy window shows these as its own boxes.
 struct CopyFeedback
 {
-    Dialogs& dialogs;
-    QWidget* owner;
+    // A message with one OK button: its text and its title.
+    std::function<void(const QString& text, const QString& title)> tell;
+    // A question with Yes and No buttons: its text and its title; true for Yes.
+    std::function<bool(const QString& text, const QString& title)> ask;
+    // The window's hourglass (true = busy).
     std::function<void(bool busy)> setBusy;
 };
 
 // Start Copy: checks the folders, asks before clearing the destination, copies the
 // chosen record files, and reminds the user to restart when they went into the current
-// data folder. Every refusal and failure is shown through the dialogs.
+// data folder. Every refusal and failure is told through the feedback.
 void startCopy(const CopyRequest& request, const CopyFeedback& feedback);
 
 // The files a copy takes: both flags every record file, one flag its record files,

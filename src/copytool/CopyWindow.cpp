@@ -1,13 +1,13 @@
 #include "copytool/CopyWindow.h"
 
-#include "app/MainContext.h"
+#include "widgets/MainContext.h"
 #include "copytool/CopyCommands.h"
-#include "platform/ControlTable.h"
-#include "platform/DriveList.h"
-#include "platform/EscapeKey.h"
-#include "platform/FolderList.h"
-#include "platform/RunError.h"
-#include "platform/TextBoxes.h"
+#include "widgets/ControlTable.h"
+#include "widgets/DriveList.h"
+#include "widgets/EscapeKey.h"
+#include "widgets/FolderList.h"
+#include "base/RunError.h"
+#include "widgets/TextBoxes.h"
 
 #include <QPushButton>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SecondaryWindow.h"
+#include "widgets/SecondaryWindow.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,10 +1,9 @@
 #include "editing/ChangedElsewhere.h"
 
-#include "app/MainContext.h"
-#include "platform/DataFolder.h"
-#include "platform/Dialogs.h"
-#include "platform/FileAccess.h"
-#include "store/FolderFollower.h"
+#include "widgets/MainContext.h"
+#include "base/DataFolder.h"
+#include "widgets/Dialogs.h"
+#include "base/FileAccess.h"
 #include "store/RecordFile.h"
 
 #include <QFileInfo>
@@ -26,11 +25,8 @@ QString changedElsewhereTitle()
 
 bool mayReplaceShownRecord(MainContext& m, const QString& number)
 {
-    const FolderFollower* follower = folderFollowerOf(m);
-    if (!follower)
-        return true;
     const QString path = recordFilePath(m.app.dataFolder, number);
-    const std::optional<QByteArray> shown = follower->shownBytes(path);
+    const std::optional<QByteArray> shown = m.shown.bytesOf(path);
     // Nothing known of what was shown (another data folder since), or removed
     // elsewhere: the record is written under its number as before.
     if (!shown || !QFileInfo::exists(path))

@@ -1,6 +1,6 @@
 #include "editing/FirstTermHit.h"
 
-#include "search/Matching.h"
+#include "text/Matching.h"
 
 namespace quenlark {
 

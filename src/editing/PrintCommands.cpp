@@ -1,11 +1,11 @@
 #include "editing/PrintCommands.h"
 
-#include "app/MainContext.h"
+#include "widgets/MainContext.h"
 #include "editing/BodyWrap.h"
-#include "platform/BusyPointer.h"
-#include "platform/Dialogs.h"
-#include "platform/ErrorMessage.h"
-#include "platform/TextBoxes.h"
+#include "widgets/BusyPointer.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorMessage.h"
+#include "widgets/TextBoxes.h"
 
 #include <QScrollBar>
 

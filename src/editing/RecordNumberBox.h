@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/TextBoxes.h"
+#include "widgets/TextBoxes.h"
 
 namespace quenlark {
 

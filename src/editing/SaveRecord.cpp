@@ -1,15 +1,14 @@
 #include "editing/EditingCommands.h"
 
-#include "app/MainContext.h"
+#include "widgets/MainContext.h"
 #include "editing/ChangedElsewhere.h"
 #include "editing/RecordNumberBox.h"
-#include "platform/BusyPointer.h"
-#include "platform/DataFolder.h"
-#include "platform/Dialogs.h"
-#include "platform/ErrorMessage.h"
-#include "platform/FileAccess.h"
-#include "platform/TextBoxes.h"
-#include "store/FolderFollower.h"
+#include "widgets/BusyPointer.h"
+#include "base/DataFolder.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorMessage.h"
+#include "base/FileAccess.h"
+#include "widgets/TextBoxes.h"
 #include "store/RecordFile.h"
 #include "store/StoreCommands.h"
 
@@ -145,7 +144,7 @@ void SaveRecord(MainContext& m)
         // leaves the record under its old name.
         const QString path = recordFilePath(folder, name);
         writeOrExplain(path, number, subject, body);
-        rememberShownRecord(m, path, recordFileBytes(subject, body));
+        m.shown = {path, recordFileBytes(subject, body)};
         showRecordNumber(m.ui.recordNumberBox, name);
         const std::optional<RunError> oldNameLeft =
             flagChanged ? removeOldName(folder, number, name) : std::nullopt;

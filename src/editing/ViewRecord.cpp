@@ -1,16 +1,15 @@
 #include "editing/EditingCommands.h"
 
-#include "app/MainContext.h"
+#include "widgets/MainContext.h"
 #include "editing/FirstTermHit.h"
 #include "editing/RecordNumberBox.h"
-#include "platform/DataFolder.h"
-#include "platform/ErrorMessage.h"
-#include "platform/FileAccess.h"
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
-#include "store/FolderFollower.h"
+#include "base/DataFolder.h"
+#include "widgets/ErrorMessage.h"
+#include "base/FileAccess.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
 #include "store/RecordFile.h"
-#include "store/TopicLine.h"
+#include "text/TopicLine.h"
 
 #include <QCheckBox>
 
@@ -36,7 +35,7 @@ void showSelectedRecord(MainContext& m)
     showRecordNumber(m.ui.recordNumberBox, name);
     m.ui.flagBox->setChecked(isFlaggedName(name));
     // What a later save compares with, to notice a change made elsewhere meanwhile.
-    rememberShownRecord(m, path, bytes);
+    m.shown = {path, bytes};
 }
 
 // Selects the first search term in the shown body or subject and primes the find term

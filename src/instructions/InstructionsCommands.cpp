@@ -1,16 +1,15 @@
 #include "instructions/InstructionsCommands.h"
 
-#include "app/MainContext.h"
+#include "widgets/MainContext.h"
 #include "instructions/InstructionsWindow.h"
 
 namespace quenlark {
 
 void openInstructions(MainContext& m)
 {
-    auto* window = m.ui.mainWindow->findChild<InstructionsWindow*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!window)
-        window = new InstructionsWindow(m.ui.mainWindow);
-    window->showInFront();
+    if (!m.instructionsWindow)
+        m.instructionsWindow = new InstructionsWindow(m.ui.mainWindow);
+    m.instructionsWindow->showInFront();
 }
 
 } // namespace quenlark

@@ -1,12 +1,12 @@
 #include "instructions/InstructionsWindow.h"
 
 #include "instructions/InstructionsText.h"
-#include "platform/EscapeKey.h"
-#include "platform/ControlTable.h"
-#include "platform/Geometry.h"
-#include "platform/Skin.h"
-#include "platform/WindowPlace.h"
-#include "platform/TextBoxes.h"
+#include "widgets/EscapeKey.h"
+#include "widgets/ControlTable.h"
+#include "widgets/Geometry.h"
+#include "widgets/Skin.h"
+#include "widgets/WindowPlace.h"
+#include "widgets/TextBoxes.h"
 
 #include <QApplication>
 #include <QCloseEvent>

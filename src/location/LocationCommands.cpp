@@ -1,15 +1,15 @@
 #include "location/LocationCommands.h"
 
-#include "app/MainContext.h"
+#include "widgets/MainContext.h"
 #include "location/DataLocationFile.h"
 #include "location/DataLocationWindow.h"
-#include "platform/DataFolder.h"
-#include "platform/Dialogs.h"
-#include "platform/DriveList.h"
-#include "platform/ErrorMessage.h"
-#include "platform/FolderList.h"
-#include "platform/Skin.h"
-#include "platform/TextBoxes.h"
+#include "base/DataFolder.h"
+#include "widgets/Dialogs.h"
+#include "widgets/DriveList.h"
+#include "widgets/ErrorMessage.h"
+#include "widgets/FolderList.h"
+#include "widgets/Skin.h"
+#include "widgets/TextBoxes.h"
 
 namespace quenlark {
 
@@ -38,10 +38,10 @@ template <typename Body> void trapListError(MainContext& m, LocationControls& c,
 
 void openDataLocation(MainContext& m)
 {
-    auto* window = SecondaryWindow::find<DataLocationWindow>(m.ui.mainWindow);
-    const bool first = !window;
+    const bool first = !m.locationWindow;
     if (first)
-        window = new DataLocationWindow(m);
+        m.locationWindow = new DataLocationWindow(m);
+    DataLocationWindow* window = m.locationWindow;
     window->placeOverMain();
     m.ui.mainWindow->hide();
     window->show();

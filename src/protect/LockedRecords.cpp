@@ -1,7 +1,7 @@
 #include "protect/LockedRecords.h"
 
-#include "platform/FileListing.h"
-#include "platform/RunError.h"
+#include "base/FileListing.h"
+#include "base/RunError.h"
 #include "protect/FolderProtection.h"
 #include "protect/ProtectFiles.h"
 #include "protect/SealedRecord.h"

@@ -1,13 +1,12 @@
 #include "protect/ProtectCommands.h"
 
-#include "app/LockedRecordsLine.h"
-#include "app/MainContext.h"
-#include "platform/BusyPointer.h"
-#include "platform/DataFolder.h"
-#include "platform/Dialogs.h"
-#include "platform/ErrorMessage.h"
-#include "platform/ProgressBar.h"
-#include "platform/FileListing.h"
+#include "widgets/MainContext.h"
+#include "widgets/BusyPointer.h"
+#include "base/DataFolder.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorMessage.h"
+#include "widgets/ProgressBar.h"
+#include "base/FileListing.h"
 #include "protect/FolderProtection.h"
 #include "protect/LockedRecords.h"
 #include "protect/ProtectJournal.h"
@@ -199,7 +198,7 @@ void EncryptAndExit(MainContext& m)
         // still plain.
         m.ui.progressBar->setPosition(0);
         runTrapped(m.app.dialogs, m.ui.mainWindow, [&] { ReloadRecords(m); });
-        showLockedRecords(m);
+        m.showLockedRecords();
         return;
     }
     reportLeftAlone(m, outcome.leftAlone);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/FileAccess.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -23,26 +25,13 @@ enum class FileKind {
 };
 
 // Which file stands under a name, and whether it was changed: its inode number, size
-// and status-change time (which any write, truncation or rename moves on, and which no
-// program can set back). Where there are no inode numbers the inode is 0 and the time
-// is that of the last modification.
-struct FileIdentity
-{
-    quint64 inode = 0;
-    qint64 size = -1;
-    qint64 changeNs = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
+// and status-change time (FileVersion::identity). Where there are no inode numbers the
+// inode is 0 and the time is that of the last modification.
+using FileIdentity = FileVersion;
 
 // What a written file looks like afterwards: its inode, size and modification time
-// (which a rename leaves as they are). Where there are no inode numbers the inode is 0.
-struct WrittenStamp
-{
-    quint64 inode = 0;
-    qint64 size = -1;
-    qint64 modifiedNs = 0;
-    bool operator==(const WrittenStamp&) const = default;
-};
+// (FileVersion::keptByRename). Where there are no inode numbers the inode is 0.
+using WrittenStamp = FileVersion;
 
 // The stamp of the regular file under 'path' (a link is not followed); nothing for
 // anything else or nothing at all.
@@ -100,11 +89,8 @@ private:
     QString m_path;
     FileKind m_kind = FileKind::Missing;
     FileIdentity m_identity;
-#ifdef Q_OS_UNIX
-    int m_fd = -1;
-#else
-    std::unique_ptr<QFile> m_file;
-#endif
+    struct Open; // the open file, as the system has it
+    std::unique_ptr<Open> m_open;
 };
 
 // Overwrites 'path' in place, over its whole length, with lines of 'lineLength' times
@@ -135,11 +121,8 @@ public:
 
 private:
     QString m_path;
-#ifdef Q_OS_UNIX
-    int m_fd = -1;
-#else
-    std::unique_ptr<QFile> m_file;
-#endif
+    struct Open; // the open file, as the system has it
+    std::unique_ptr<Open> m_open;
 };
 
 // Renames a directory entry (a link is renamed, not followed). Throws RunError.

@@ -1,8 +1,8 @@
 #include "protect/ProtectJournal.h"
 
-#include "platform/FileListing.h"
-#include "platform/KeepAlive.h"
-#include "platform/RunError.h"
+#include "base/FileListing.h"
+#include "base/KeepAlive.h"
+#include "base/RunError.h"
 #include "protect/FolderProtection.h"
 #include "protect/SealedRecord.h"
 #include "protect/StateFolder.h"

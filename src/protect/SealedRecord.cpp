@@ -4,7 +4,7 @@
 
 #include <QHash>
 
-#include "platform/RunError.h"
+#include "base/RunError.h"
 
 #include <QtEndian>
 #include <atomic>

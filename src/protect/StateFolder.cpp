@@ -1,6 +1,6 @@
 #include "protect/StateFolder.h"
 
-#include "platform/RunError.h"
+#include "base/RunError.h"
 #include "protect/ProtectFiles.h"
 
 #include <QDateTime>
@@ -103,12 +103,8 @@ QString makeStateFolder()
         throw stateFailure(parent, QStringLiteral("the folder could not be made"));
 #ifdef Q_OS_UNIX
     const QByteArray native = QFile::encodeName(path.chopped(1));
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        if (errno == ENOSPC)
-            throw RunError(RunError::DiskFull,
-                           QStringLiteral("Disk full: ") + QDir::toNativeSeparators(path));
-        throw stateFailure(path, errnoText());
-    }
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        throw RunError::fromErrno(errno, path, RunError::Left::Unsaid, errnoText());
     struct stat st
     {
     };
@@ -178,10 +174,8 @@ std::optional<QByteArray> stateSecret(bool make)
     ::close(fd);
     if (!ok) {
         ::unlink(QFile::encodeName(path).constData());
-        if (number == ENOSPC)
-            throw RunError(RunError::DiskFull,
-                           QStringLiteral("Disk full: ") + QDir::toNativeSeparators(path));
-        throw stateFailure(path, QStringLiteral("the secret could not be written"));
+        throw RunError::fromErrno(number, path, RunError::Left::Unsaid,
+                                  QStringLiteral("the secret could not be written"));
     }
 #else
     QFile file(path);

@@ -1,7 +1,8 @@
 #include "search/FileTerm.h"
 
-#include "platform/Text8Bit.h"
 #include "search/SearchRule.h"
+#include "text/CaseFold.h"
+#include "text/Text8Bit.h"
 
 #include <QChar>
 #include <QStringDecoder>
@@ -20,12 +21,12 @@ namespace quenlark {
 
 namespace {
 
-// What every character turns into in the searchable text: letter case folded to the
-// simple upper case, one unit for one, and "~" to the double quote it stands for.
+// What every character turns into in the searchable text (see CaseFold.h), looked up
+// per byte of a record file.
 struct FoldTables
 {
     // The folded unit of every UTF-16 unit (a surrogate stays as it is).
-    std::array<char16_t, 0x10000> unit{};
+    const std::array<char16_t, 0x10000>& unit = foldedUnits();
     // The folded unit of every byte of a file read as Windows-1252.
     std::array<char16_t, 256> windows1252{};
     // An ASCII byte folded; any other byte as 0xFF, which no folded ASCII byte equals.
@@ -42,29 +43,18 @@ const FoldTables& foldTables()
 {
     static const FoldTables tables = [] {
         FoldTables t;
-        for (char32_t c = 0; c < 0x10000; ++c) {
-            char16_t folded = char16_t(c);
-            if (c < 0x80) {
-                folded = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c == u'~' ? u'"' : char16_t(c);
-            } else if (!QChar::isSurrogate(c)) {
-                const char32_t upper = QChar::toUpper(c);
-                folded = QChar::requiresSurrogates(upper) ? char16_t(c) : char16_t(upper);
-                if (folded < 0x80) {
-                    t.asciiFoldTarget[folded] = true;
-                    t.foldingToAscii.push_back(QString(QChar(char16_t(c))).toUtf8());
-                }
+        for (char32_t c = 0x80; c < 0x10000; ++c) {
+            const char16_t folded = t.unit[c];
+            if (folded < 0x80) {
+                t.asciiFoldTarget[folded] = true;
+                t.foldingToAscii.push_back(QString(QChar(char16_t(c))).toUtf8());
             }
-            t.unit[c] = folded;
         }
-        QByteArray high;
-        for (int b = 0x80; b <= 0xFF; ++b)
-            high.append(char(b));
-        const QString decoded = decodeWindows1252(high);
         for (int b = 0; b < 256; ++b) {
-            t.windows1252[std::size_t(b)] = t.unit[b < 0x80 ? b : decoded[b - 0x80].unicode()];
+            t.windows1252[std::size_t(b)] = searchFoldedUnit(t.unit, kWindows1252[std::size_t(b)]);
             if (b >= 0x80 && t.windows1252[std::size_t(b)] < 0x80)
                 t.windows1252KeepsAscii = false;
-            t.asciiByte[std::size_t(b)] = b < 0x80 ? quint8(t.unit[b]) : 0xFF;
+            t.asciiByte[std::size_t(b)] = b < 0x80 ? quint8(kSearchAsciiFold[std::size_t(b)]) : 0xFF;
         }
         return t;
     }();
@@ -78,7 +68,7 @@ inline int foldUtf8(const FoldTables& t, const quint8* p, char16_t units[2], int
     const quint8 b0 = p[0];
     count = 1;
     if (b0 < 0x80) {
-        units[0] = t.unit[b0];
+        units[0] = char16_t(kSearchAsciiFold[b0]);
         return 1;
     }
     if (b0 < 0xE0) {
@@ -89,12 +79,11 @@ inline int foldUtf8(const FoldTables& t, const quint8* p, char16_t units[2], int
         units[0] = t.unit[((b0 & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu)];
         return 3;
     }
-    const char32_t c = ((b0 & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
     // A pair folds as one character, and only to another pair.
-    const char32_t upper = QChar::toUpper(c);
-    const char32_t folded = QChar::requiresSurrogates(upper) ? upper : c;
-    units[0] = QChar::highSurrogate(folded);
-    units[1] = QChar::lowSurrogate(folded);
+    const char32_t c = ((b0 & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+    units[0] = QChar::highSurrogate(c);
+    units[1] = QChar::lowSurrogate(c);
+    foldPair(units[0], units[1]);
     count = 2;
     return 4;
 }
@@ -124,84 +113,6 @@ bool holdsCharFoldingToAscii(const char* begin, const char* end)
 }
 
 } // namespace
-
-namespace {
-
-// Whole characters of UTF-8 from p on, one at a time, until 'stop' is passed: the end
-// reached (or passed) on success, nullptr at the first fault.
-const quint8* validateCharacters(const quint8* p, const quint8* end, const quint8* stop)
-{
-    auto continues = [](quint8 b) { return (b & 0xC0) == 0x80; };
-    while (p < stop) {
-        const quint8 b = *p;
-        if (b < 0x80) {
-            ++p;
-        } else if (b < 0xC2) { // a continuation byte, or the lead of an overlong form
-            return nullptr;
-        } else if (b < 0xE0) {
-            if (end - p < 2 || !continues(p[1]))
-                return nullptr;
-            p += 2;
-        } else if (b < 0xF0) {
-            if (end - p < 3 || !continues(p[1]) || !continues(p[2]))
-                return nullptr;
-            if ((b == 0xE0 && p[1] < 0xA0) || (b == 0xED && p[1] >= 0xA0)) // overlong, or a surrogate
-                return nullptr;
-            p += 3;
-        } else if (b < 0xF5) {
-            if (end - p < 4 || !continues(p[1]) || !continues(p[2]) || !continues(p[3]))
-                return nullptr;
-            if ((b == 0xF0 && p[1] < 0x90) || (b == 0xF4 && p[1] >= 0x90)) // overlong, or past U+10FFFF
-                return nullptr;
-            p += 4;
-        } else {
-            return nullptr;
-        }
-    }
-    return p;
-}
-
-} // namespace
-
-bool isValidUtf8(const char* text, qsizetype size)
-{
-    const auto* p = reinterpret_cast<const quint8*>(text);
-    const quint8* end = p + size;
-#ifdef QUENLARK_FIND_SSE2
-    // Sixteen bytes at a time while they hold only ASCII and two-byte characters (most
-    // European text): then every continuation byte follows a lead byte and every lead
-    // byte is followed by one. 'pending' is a lead byte ending the previous block.
-    unsigned pending = 0;
-    while (end - p >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const auto high = unsigned(_mm_movemask_epi8(x));
-        if (high == 0 && pending == 0) {
-            p += 16;
-            continue;
-        }
-        // Signed: 0x80..0xBF is below -64, 0xC2..0xDF is -62..-33, 0xE0.. above -33.
-        const auto cont = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(x, _mm_set1_epi8(-64))));
-        const auto lead = unsigned(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(-63)), _mm_cmplt_epi8(x, _mm_set1_epi8(-32)))));
-        const auto longer = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(x, _mm_set1_epi8(-33)))) & high;
-        if (longer != 0) {
-            // Characters of three or four bytes: this stretch one by one, from the lead
-            // byte left pending if there is one.
-            p = validateCharacters(p - pending, end, p + 16);
-            if (!p)
-                return false;
-            pending = 0;
-            continue;
-        }
-        if ((high & ~(cont | lead)) != 0 || cont != (((lead << 1) | pending) & 0xFFFF))
-            return false;
-        pending = lead >> 15;
-        p += 16;
-    }
-    p -= pending;
-#endif
-    return validateCharacters(p, end, end) != nullptr;
-}
 
 // ---- FileBytes -------------------------------------------------------------------
 
@@ -235,14 +146,14 @@ FileTerm::FileTerm(const QString& term) : m_findable(!term.isEmpty() && !term.co
     const qsizetype n = term.size();
     for (qsizetype i = 0; i < n; ++i) {
         if (QChar::isHighSurrogate(s[i]) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
-            const char32_t c = QChar::surrogateToUcs4(s[i], s[i + 1]);
-            const char32_t upper = QChar::toUpper(c);
-            const char32_t folded = QChar::requiresSurrogates(upper) ? upper : c;
-            m_units += QChar::highSurrogate(folded);
-            m_units += QChar::lowSurrogate(folded);
+            char16_t high = s[i];
+            char16_t low = s[i + 1];
+            foldPair(high, low);
+            m_units += high;
+            m_units += low;
             ++i;
         } else {
-            m_units += t.unit[s[i]];
+            m_units += searchFoldedUnit(t.unit, s[i]);
         }
     }
     // The longest run of ASCII units.

@@ -3,13 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include "text/Text8Bit.h" // isValidUtf8, the check of which bytes are UTF-8
+
 #include <string>
 
 namespace quenlark {
-
-// Whether the bytes are well-formed UTF-8 (no overlong form, no surrogate, nothing past
-// U+10FFFF, no sequence cut short): what the reader takes for UTF-8.
-bool isValidUtf8(const char* text, qsizetype size);
 
 // The bytes of a record file as they are read: after a UTF-8 byte-order mark, UTF-8;
 // otherwise UTF-8 when the bytes are valid UTF-8 (ASCII among them), else Windows-1252.

@@ -1,6 +1,6 @@
 #include "search/RecordFileScan.h"
 
-#include "platform/FileAccess.h"
+#include "base/FileAccess.h"
 #include "search/SearchRule.h"
 #include "store/RecordFile.h"
 
@@ -91,10 +91,15 @@ struct RecordFileScan::Shared
 bool RecordFileScan::Shared::read(const QString& name, QByteArray& bytes) const
 {
 #ifdef Q_OS_UNIX
-    return readSmallFileAt(folderFd, folder, name, kLargestRecordFile, bytes);
+    const int at = folderFd;
 #else
-    return readSmallFileAt(-1, folder, name, kLargestRecordFile, bytes);
+    const int at = -1;
 #endif
+    FileVersion version;
+    // A file grown since its status was taken is read the caller's way too.
+    return readSmallFile(at, folder, name, {.maxBytes = kLargestRecordFile}, bytes, &version) ==
+               SmallFileFound::Read &&
+           bytes.size() == version.size;
 }
 
 void RecordFileScan::Shared::answer(const QString& name, Answer& a, Buffers& buffers) const

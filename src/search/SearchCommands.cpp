@@ -1,25 +1,24 @@
 #include "search/SearchCommands.h"
 
-#include "app/MainContext.h"
-#include "platform/BusyPointer.h"
-#include "platform/DataFolder.h"
-#include "platform/Dialogs.h"
-#include "platform/ErrorMessage.h"
-#include "platform/FileAccess.h"
-#include "platform/FileListing.h"
-#include "platform/KeepAlive.h"
-#include "platform/ProgressBar.h"
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
-#include "search/Matching.h"
+#include "widgets/MainContext.h"
+#include "widgets/BusyPointer.h"
+#include "base/DataFolder.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorMessage.h"
+#include "base/FileAccess.h"
+#include "base/FileListing.h"
+#include "base/KeepAlive.h"
+#include "widgets/ProgressBar.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
+#include "text/Matching.h"
 #include "search/RecordFileScan.h"
 #include "search/SearchIndex.h"
 #include "search/SearchRule.h"
-#include "store/FolderFollower.h"
 #include "store/ListedRecord.h"
 #include "store/RecordFile.h"
 #include "store/RecordTable.h"
-#include "store/TopicLine.h"
+#include "text/TopicLine.h"
 
 #include <QKeyEvent>
 #include <QRadioButton>
@@ -74,7 +73,7 @@ void runSearch(MainContext& m, const QString& first, const QString& second, Scan
             const SearchRule rule(first, second, m.ui.andOption->isChecked());
             BusyPointer busy(m.ui.mainWindow);
             m.ui.topicList->clearTopics();
-            noteListShowsSearchResult(m);
+            m.listShowsAll = false;
             if (!anyFileMatches(m.app.dataFolder.path(), FilePattern::records()))
                 return;
             ResultList results(m);
@@ -83,26 +82,6 @@ void runSearch(MainContext& m, const QString& first, const QString& second, Scan
     }
     resetPointer(m.ui.mainWindow);
     m.ui.progressBar->setPosition(0);
-}
-
-// The table's folded copy, kept beside the window for as long as it lives.
-class SearchIndexHolder : public QObject
-{
-public:
-    explicit SearchIndexHolder(QObject* parent) : QObject(parent)
-    {
-        setObjectName(QStringLiteral("searchIndex"));
-    }
-    SearchIndex index;
-};
-
-SearchIndex& searchIndexOf(MainContext& m)
-{
-    auto* holder = dynamic_cast<SearchIndexHolder*>(
-        m.ui.mainWindow->findChild<QObject*>(QStringLiteral("searchIndex"), Qt::FindDirectChildrenOnly));
-    if (!holder)
-        holder = new SearchIndexHolder(m.ui.mainWindow);
-    return holder->index;
 }
 
 MultiLineBox* boxOf(MainContext& m, SearchBox box)
@@ -117,7 +96,7 @@ void SearchRecords(MainContext& m)
     runSearch(m, m.ui.firstTermBox->text(), m.ui.secondTermBox->text(),
               [&](const SearchRule& rule, ResultList& results) {
                   const RecordTable& table = m.app.table;
-                  SearchIndex& index = searchIndexOf(m);
+                  SearchIndex& index = *m.searchIndex;
                   index.update(table);
                   results.visitTable(table, index.listedRows(rule));
               });

@@ -1,10 +1,9 @@
 #include "search/SearchIndex.h"
 
-#include "platform/Workers.h"
+#include "base/Workers.h"
 #include "search/SearchRule.h"
 #include "store/RecordTable.h"
 
-#include <atomic>
 #include <thread>
 
 namespace quenlark {
@@ -60,14 +59,8 @@ std::vector<char> SearchIndex::listedRows(const SearchRule& rule) const
         total += m_table->searchable(row).size();
     const int threads = total < kBytesWorthASecondThread || std::thread::hardware_concurrency() < 2 ? 1 : 2;
     constexpr int kRowsAtOnce = 512;
-    std::atomic<int> next{0};
-    runOnThreads(threads, [&](bool) {
-        for (;;) {
-            const int from = next.fetch_add(kRowsAtOnce);
-            if (from >= count)
-                return;
-            scanRows(*m_table, rule, from, qMin(from + kRowsAtOnce, count), listed);
-        }
+    parallelFor(count, threads, kRowsAtOnce, [&](qsizetype from, qsizetype to, bool) {
+        scanRows(*m_table, rule, int(from), int(to), listed);
     });
     return listed;
 }

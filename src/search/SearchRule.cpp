@@ -1,8 +1,8 @@
 #include "search/SearchRule.h"
 
-#include "search/FoldedText.h"
+#include "text/FoldedText.h"
 
-#include "platform/Text8Bit.h"
+#include "text/Text8Bit.h"
 
 #include <QStringView>
 

@@ -1,13 +1,13 @@
 #include "store/FolderFollower.h"
 
-#include "app/MainContext.h"
-#include "platform/DataFolder.h"
-#include "platform/Dialogs.h"
-#include "platform/ErrorMessage.h"
-#include "platform/TopicListBox.h"
-#include "protect/FolderProtection.h"
+#include "widgets/MainContext.h"
+#include "base/DataFolder.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorMessage.h"
+#include "widgets/TopicListBox.h"
+#include "store/EncryptedName.h"
 #include "store/StoreCommands.h"
-#include "store/TopicLine.h"
+#include "text/TopicLine.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -108,7 +108,7 @@ void FolderFollower::follow()
     m_following = true;
     MainControls& ui = m_context.ui;
     TopicListBox* list = ui.topicList;
-    const bool showsAll = m_listShowsAll;
+    const bool showsAll = m_context.listShowsAll;
     const TopicLines result = showsAll ? TopicLines() : list->topicLines();
     const QString selected = list->selectedTopic();
     const int scroll = list->verticalScrollBar()->value();
@@ -127,7 +127,7 @@ void FolderFollower::follow()
         if (!showsAll)
             list->showSortedTopics(result);
     }
-    m_listShowsAll = showsAll;
+    m_context.listShowsAll = showsAll;
     reselect(list, selected, scroll);
     m_lastRead.start();
     ++m_followCount;
@@ -159,7 +159,7 @@ namespace {
 // times (whether the stamp had settled yet does not matter here).
 bool sameFile(const FileStamp& a, const FileStamp& b)
 {
-    return a.size == b.size && a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs &&
+    return a.size == b.size && a.modifiedNs == b.modifiedNs && a.changeNs == b.changeNs &&
            a.inode == b.inode && a.device == b.device;
 }
 
@@ -246,44 +246,18 @@ void FolderFollower::reportSkipped(const std::vector<SkippedFile>& skipped)
     showErrorMessage(m_context.app.dialogs, m_context.ui.mainWindow, RunError(fresh.front()->number, text));
 }
 
-void FolderFollower::rememberShown(const QString& path, const QByteArray& bytes)
-{
-    m_shownPath = path;
-    m_shownBytes = bytes;
-}
-
-std::optional<QByteArray> FolderFollower::shownBytes(const QString& path) const
-{
-    if (path.isEmpty() || path != m_shownPath)
-        return std::nullopt;
-    return m_shownBytes;
-}
-
-void installFolderFollower(MainContext& m)
-{
-    if (!folderFollowerOf(m))
-        new FolderFollower(m);
-}
-
-FolderFollower* folderFollowerOf(const MainContext& m)
-{
-    return m.ui.mainWindow
-               ? m.ui.mainWindow->findChild<FolderFollower*>(kObjectName, Qt::FindDirectChildrenOnly)
-               : nullptr;
-}
-
 void noteFolderReading(MainContext& m)
 {
-    if (FolderFollower* f = folderFollowerOf(m)) {
+    m.listShowsAll = true;
+    if (FolderFollower* f = m.follower) {
         f->watchDataFolder();
         f->watcher().discardPending();
-        f->setListShowsAll(true);
     }
 }
 
 void startNamingChanges(MainContext& m)
 {
-    if (FolderFollower* f = folderFollowerOf(m)) {
+    if (FolderFollower* f = m.follower) {
         f->watchDataFolder();
         f->watcher().takeChangedNames();
     }
@@ -291,28 +265,10 @@ void startNamingChanges(MainContext& m)
 
 std::optional<QSet<QString>> changedRecordNames(MainContext& m)
 {
-    FolderFollower* f = folderFollowerOf(m);
+    FolderFollower* f = m.follower;
     if (!f || f->watcher().folder() != m.app.dataFolder.path())
         return std::nullopt;
     return f->watcher().takeChangedNames();
-}
-
-void noteListShowsAll(MainContext& m)
-{
-    if (FolderFollower* f = folderFollowerOf(m))
-        f->setListShowsAll(true);
-}
-
-void noteListShowsSearchResult(MainContext& m)
-{
-    if (FolderFollower* f = folderFollowerOf(m))
-        f->setListShowsAll(false);
-}
-
-void rememberShownRecord(MainContext& m, const QString& path, const QByteArray& bytes)
-{
-    if (FolderFollower* f = folderFollowerOf(m))
-        f->rememberShown(path, bytes);
 }
 
 } // namespace quenlark

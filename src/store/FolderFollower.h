@@ -3,7 +3,6 @@
 #include "store/FolderWatcher.h"
 #include "store/RecordLoader.h"
 
-#include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
@@ -28,6 +27,7 @@ class FolderFollower : public QObject
 {
     Q_OBJECT
 public:
+    // Follows the data folder of 'm' for the main window of 'm' (its parent).
     explicit FolderFollower(MainContext& m);
 
     // Reads the folder again now, as after a change by another program.
@@ -36,12 +36,6 @@ public:
     void watchDataFolder();
 
     FolderWatcher& watcher() { return m_watcher; }
-    bool listShowsAll() const { return m_listShowsAll; }
-    void setListShowsAll(bool all) { m_listShowsAll = all; }
-
-    // The bytes of the record file at 'path' as they were when the record was shown.
-    void rememberShown(const QString& path, const QByteArray& bytes);
-    std::optional<QByteArray> shownBytes(const QString& path) const;
 
     // Where changes are not reported, the folder is read again on activation; the
     // shortest time between two such readings.
@@ -73,10 +67,7 @@ private:
     FolderWatcher m_watcher;
     FolderWatcher::Backend m_backend = FolderWatcher::Backend::Native;
     bool m_watching = true;
-    bool m_listShowsAll = true;
     bool m_following = false;
-    QString m_shownPath;
-    QByteArray m_shownBytes;
     int m_activationIntervalMs = DefaultActivationIntervalMs;
     QElapsedTimer m_lastRead;
     QTimer m_retry;
@@ -91,12 +82,10 @@ private:
 // The message told when records of the shown folder were encrypted elsewhere.
 QString lockedElsewhereText(int count);
 
-// The hooks the commands call. Each does nothing when no follower is installed.
-// Installs the follower on the main window.
-void installFolderFollower(MainContext& m);
-FolderFollower* folderFollowerOf(const MainContext& m);
+// The hooks the commands call; each does nothing to a follower where the context has
+// none (what the topic list shows is kept in the context all the same).
 // The record files changed since the last call, as the folder watcher vouches for them
-// (see FolderWatcher::takeChangedNames); nothing when it cannot, or without a watcher.
+// (see FolderWatcher::takeChangedNames); nothing when it cannot, or without a follower.
 std::optional<QSet<QString>> changedRecordNames(MainContext& m);
 // Called by the start-up just before it reads the folder: the watch begins then, so
 // that every change from there on is named (see changedRecordNames) and the first save
@@ -105,11 +94,5 @@ void startNamingChanges(MainContext& m);
 // Called by ReloadRecords before it reads: changes seen so far are the program's own
 // (or are read now anyway), and the topic list will show every topic.
 void noteFolderReading(MainContext& m);
-// The topic list shows every topic again ("Show all").
-void noteListShowsAll(MainContext& m);
-// The topic list shows a search result.
-void noteListShowsSearchResult(MainContext& m);
-// The record shown in the boxes was read (or written) with these bytes.
-void rememberShownRecord(MainContext& m, const QString& path, const QByteArray& bytes);
 
 } // namespace quenlark

@@ -1,6 +1,6 @@
 #include "store/FolderWatcher.h"
 
-#include "platform/FileListing.h"
+#include "base/FileListing.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "store/ListedRecord.h"
 
-#include "platform/FieldReader.h"
-#include "platform/FileAccess.h"
-#include "platform/RunError.h"
-#include "platform/Text8Bit.h"
+#include "text/FieldReader.h"
+#include "base/FileAccess.h"
+#include "base/RunError.h"
+#include "text/Text8Bit.h"
 
 namespace quenlark {
 

@@ -1,27 +1,21 @@
 #include "store/RecordFile.h"
 
-#include "platform/Clock.h"
-#include "platform/DataFolder.h"
-#include "platform/FieldReader.h"
-#include "platform/FileAccess.h"
-#include "platform/FileListing.h"
-#include "platform/RunError.h"
-#include "platform/Text8Bit.h"
+#include "base/Clock.h"
+#include "base/DataFolder.h"
+#include "text/FieldReader.h"
+#include "base/FileAccess.h"
+#include "base/FileListing.h"
+#include "base/RunError.h"
+#include "text/Text8Bit.h"
+#include "store/ListedRecord.h"
+#include "store/RecordTable.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <type_traits>
+
 namespace quenlark {
-
-QString toStoredText(QString shown)
-{
-    return shown.replace(u'"', u'~');
-}
-
-QString toShownText(QString stored)
-{
-    return stored.replace(u'~', u'"');
-}
 
 QByteArray storedRecordBytes(const StoredRecord& record)
 {
@@ -136,6 +130,73 @@ QString recordFilePath(const DataFolder& folder, const QString& name)
     if (!isBareRecordName(name))
         throw RunError(RunError::BadFileName, QStringLiteral("Bad file name: ") + name);
     return folder.filePath(name);
+}
+
+namespace {
+
+// Where the two fields of a record file of the plain shape the program writes end:
+// "subject" CR LF "body" (anything after the body's closing quote is never read).
+// Read by the field reader, such a text gives exactly the fields [1, q1) and
+// [q1 + 4, q2). No answer for any other shape.
+template <typename View> bool plainFieldEnds(View text, qsizetype& q1, qsizetype& q2)
+{
+    // The same code reads bytes and UTF-16 text: each character is made of the view's own
+    // character type.
+    using Char = std::remove_cvref_t<decltype(text[0])>;
+    const Char quote(u'"'), cr(u'\r'), lf(u'\n');
+    if (text.size() < 5 || text[0] != quote)
+        return false;
+    q1 = text.indexOf(quote, 1);
+    if (q1 < 0 || q1 + 4 > text.size() || text[q1 + 1] != cr || text[q1 + 2] != lf || text[q1 + 3] != quote)
+        return false;
+    q2 = text.indexOf(quote, q1 + 4);
+    return q2 >= 0;
+}
+
+TableRecord fromTexts(const QString& name, const QString& subject, const QString& body)
+{
+    return TableRecord::fromTexts(name, subject, body);
+}
+
+} // namespace
+
+TableRecord tableRecordFromBytes(const QByteArray& bytes, const QString& name)
+{
+    qsizetype q1 = 0, q2 = 0;
+    if (plainFieldEnds(QByteArrayView(bytes), q1, q2)) {
+        // ASCII fields read as themselves whatever the rest of the file holds; a file
+        // that is all UTF-8 reads as UTF-8, any other as Windows-1252 (as decode8Bit
+        // reads it). Either way the fields are folded straight from their bytes. (The
+        // bytes before and between the fields are ASCII, so the file is UTF-8 when its
+        // fields and what follows the body are.)
+        const QByteArrayView subject(bytes.constData() + 1, q1 - 1);
+        const QByteArrayView body(bytes.constData() + q1 + 4, q2 - q1 - 4);
+        // The fields are tried as UTF-8 first (ASCII reads alike); they hold all but a
+        // few bytes of the file, the rest is checked apart.
+        TableRecord record;
+        if (TableRecord::fromCodedFields(record, name, subject, body, TableRecord::Coding::Utf8) &&
+            isValidUtf8(bytes.constData() + q2, bytes.size() - q2))
+            return record;
+        if (!isValidUtf8(bytes.constData(), bytes.size()) &&
+            TableRecord::fromCodedFields(record, name, subject, body, TableRecord::Coding::Windows1252))
+            return record;
+        // UTF-8 beyond what is folded straight from bytes (characters beyond U+FFFF):
+        // decoded as the reader decodes it, the fields taken in place.
+        const QString text = decode8Bit(bytes);
+        if (plainFieldEnds(QStringView(text), q1, q2))
+            return fromTexts(name, text.mid(1, q1 - 1), text.mid(q1 + 4, q2 - q1 - 4));
+    }
+    const StoredRecord record = parseRecordFile(bytes, name);
+    return fromTexts(name, record.subject, record.body);
+}
+
+TableRecord listedTableRecord(const QByteArray& bytes, const QString& name)
+{
+    qsizetype q1 = 0, q2 = 0;
+    if (isProgramMadeName(name) || plainFieldEnds(QByteArrayView(bytes), q1, q2))
+        return tableRecordFromBytes(bytes, name);
+    const StoredRecord record = parseListedRecord(bytes, name);
+    return fromTexts(name, record.subject, record.body);
 }
 
 } // namespace quenlark

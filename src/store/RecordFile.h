@@ -5,22 +5,22 @@
 #include <QDateTime>
 #include <QString>
 
+#include "text/ShownText.h"
+
 namespace quenlark {
 
 class Clock;
 class DataFolder;
+struct TableRecord;
 
 // A record file holds two double-quoted fields, subject and body, each followed by
 // CR LF. A field can never hold a double quote, so the user's double quotes are stored
-// as "~" and shown again as double quotes.
+// as "~" and shown again as double quotes (toStoredText, toShownText).
 struct StoredRecord
 {
     QString subject; // as stored: tildes where the user typed double quotes
     QString body;
 };
-
-QString toStoredText(QString shown); // '"' -> '~'
-QString toShownText(QString stored); // '~' -> '"'
 
 // The bytes of a record file for texts as the user typed them (the quote rule applied).
 QByteArray recordFileBytes(const QString& subject, const QString& body);
@@ -29,6 +29,15 @@ QByteArray storedRecordBytes(const StoredRecord& record);
 
 // Parses a record file's bytes; throws RunError 62 when fewer than two fields are there.
 StoredRecord parseRecordFile(const QByteArray& bytes, const QString& name);
+
+// A record file's bytes in table form: the texts as the field reader gives them, kept
+// compact, with their searchable copy. Files of the shape the program writes are taken
+// straight from their bytes. Throws RunError 62 when fewer than two fields are there.
+TableRecord tableRecordFromBytes(const QByteArray& bytes, const QString& name);
+// A listed file's bytes in table form. A file of the program's making, or of the plain
+// shape, reads as tableRecordFromBytes reads it; a file of another making that holds
+// fewer than two fields is taken with the fields it has (see parseListedRecord).
+TableRecord listedTableRecord(const QByteArray& bytes, const QString& name);
 
 // The longest texts the subject and body boxes take (UTF-16 units, a line break as
 // CR LF).

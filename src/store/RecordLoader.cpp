@@ -1,320 +1,31 @@
 #include "store/RecordLoader.h"
 
-#include "platform/DataFolder.h"
-#include "platform/FileAccess.h"
-#include "platform/FileListing.h"
-#include "platform/KeepAlive.h"
-#include "platform/Workers.h"
-#include "platform/RunError.h"
-#include "platform/Text8Bit.h"
-#include "search/FoldedText.h"
+#include "base/DataFolder.h"
+#include "base/FileAccess.h"
+#include "base/FileListing.h"
+#include "base/KeepAlive.h"
+#include "base/Workers.h"
+#include "base/RunError.h"
+#include "text/Text8Bit.h"
+#include "text/FoldedText.h"
 #include "store/ListedRecord.h"
 #include "store/RecordFile.h"
+#include "store/RecordListing.h"
 #include "store/RecordTable.h"
-#include "store/TopicLine.h"
+#include "text/TopicLine.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
-#include <QUtf8StringView>
 
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <type_traits>
-
-#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace quenlark {
 
 namespace {
-
-// Where the two fields of a record file of the plain shape the program writes end:
-// "subject" CR LF "body" (anything after the body's closing quote is never read).
-// Read by the field reader, such a text gives exactly the fields [1, q1) and
-// [q1 + 4, q2). No answer for any other shape.
-template <typename View> bool plainFieldEnds(View text, qsizetype& q1, qsizetype& q2)
-{
-    // The same code reads bytes and UTF-16 text: each character is made of the view's own
-    // character type.
-    using Char = std::remove_cvref_t<decltype(text[0])>;
-    const Char quote(u'"'), cr(u'\r'), lf(u'\n');
-    if (text.size() < 5 || text[0] != quote)
-        return false;
-    q1 = text.indexOf(quote, 1);
-    if (q1 < 0 || q1 + 4 > text.size() || text[q1 + 1] != cr || text[q1 + 2] != lf || text[q1 + 3] != quote)
-        return false;
-    q2 = text.indexOf(quote, q1 + 4);
-    return q2 >= 0;
-}
-
-TableRecord fromTexts(const QString& name, const QString& subject, const QString& body)
-{
-    return TableRecord::fromTexts(name, subject, body);
-}
-
-// Two times of the same file closer than this may not be told apart on some file
-// systems (two seconds on FAT).
-constexpr qint64 kStampMarginNs = 2'000'000'000;
-
-} // namespace
-
-TableRecord tableRecordFromBytes(const QByteArray& bytes, const QString& name)
-{
-    qsizetype q1 = 0, q2 = 0;
-    if (plainFieldEnds(QByteArrayView(bytes), q1, q2)) {
-        // ASCII fields read as themselves whatever the rest of the file holds; a file
-        // that is all UTF-8 reads as UTF-8, any other as Windows-1252 (as decode8Bit
-        // reads it). Either way the fields are folded straight from their bytes. (The
-        // bytes before and between the fields are ASCII, so the file is UTF-8 when its
-        // fields and what follows the body are.)
-        const QByteArrayView subject(bytes.constData() + 1, q1 - 1);
-        const QByteArrayView body(bytes.constData() + q1 + 4, q2 - q1 - 4);
-        // The fields are tried as UTF-8 first (ASCII reads alike); they hold all but a
-        // few bytes of the file, the rest is checked apart.
-        TableRecord record;
-        if (TableRecord::fromCodedFields(record, name, subject, body, TableRecord::Coding::Utf8) &&
-            QUtf8StringView(QByteArrayView(bytes).sliced(q2)).isValidUtf8())
-            return record;
-        if (!QUtf8StringView(bytes).isValidUtf8() &&
-            TableRecord::fromCodedFields(record, name, subject, body, TableRecord::Coding::Windows1252))
-            return record;
-        // UTF-8 beyond what is folded straight from bytes (characters beyond U+FFFF):
-        // decoded as the reader decodes it, the fields taken in place.
-        const QString text = decode8Bit(bytes);
-        if (plainFieldEnds(QStringView(text), q1, q2))
-            return fromTexts(name, text.mid(1, q1 - 1), text.mid(q1 + 4, q2 - q1 - 4));
-    }
-    const StoredRecord record = parseRecordFile(bytes, name);
-    return fromTexts(name, record.subject, record.body);
-}
-
-namespace {
-
-#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
-FileStamp stampOfStat(const struct stat& st)
-{
-    FileStamp stamp;
-#if defined(Q_OS_DARWIN)
-    const auto& m = st.st_mtimespec;
-    const auto& c = st.st_ctimespec;
-#else
-    const auto& m = st.st_mtim;
-    const auto& c = st.st_ctim;
-#endif
-    stamp.size = qint64(st.st_size);
-    stamp.modifiedNs = qint64(m.tv_sec) * 1'000'000'000 + m.tv_nsec;
-    stamp.changedNs = qint64(c.tv_sec) * 1'000'000'000 + c.tv_nsec;
-    stamp.inode = quint64(st.st_ino);
-    stamp.device = quint64(st.st_dev);
-    stamp.links = quint64(st.st_nlink);
-    return stamp;
-}
-#endif
-
-FileStamp settled(FileStamp stamp, qint64 nowMs)
-{
-    const qint64 newest = qMax(stamp.modifiedNs, stamp.changedNs);
-    stamp.known = stamp.size >= 0 && newest < nowMs * 1'000'000 - kStampMarginNs;
-    return stamp;
-}
-
-// Stamps of the files of one folder, looked up by bare name relative to the folder
-// where the system allows it (no walk of the whole path for each file).
-class FolderStamps
-{
-public:
-    FolderStamps(const QString& folder, qint64 nowMs) : m_folder(folder), m_now(nowMs)
-    {
-#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
-        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-#endif
-    }
-    ~FolderStamps()
-    {
-#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
-        if (m_fd >= 0)
-            ::close(m_fd);
-#endif
-    }
-    FolderStamps(const FolderStamps&) = delete;
-    FolderStamps& operator=(const FolderStamps&) = delete;
-
-    FileStamp of(const QString& name) const
-    {
-#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
-        if (m_fd >= 0) {
-            struct stat st
-            {
-            };
-            if (::fstatat(m_fd, QFile::encodeName(name).constData(), &st, 0) != 0)
-                return FileStamp();
-            return settled(stampOfStat(st), m_now);
-        }
-#endif
-        return fileStampOf(m_folder + name, m_now);
-    }
-    qint64 now() const
-    {
-        return m_now;
-    }
-    // The open folder, or -1 where the system offers none.
-    int fd() const
-    {
-        return m_fd;
-    }
-
-private:
-    QString m_folder;
-    qint64 m_now;
-    int m_fd = -1;
-};
-
-} // namespace
-
-FileStamp fileStampOf(const QString& path, qint64 nowMs)
-{
-#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return FileStamp();
-    return settled(stampOfStat(st), nowMs);
-#else
-    FileStamp stamp;
-    const QFileInfo info(path);
-    if (!info.exists())
-        return stamp;
-    stamp.size = info.size();
-    stamp.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1'000'000;
-    stamp.changedNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1'000'000;
-    return settled(stamp, nowMs);
-#endif
-}
-
-namespace {
-
-// A file known to be unchanged since it was read, by its name as the folder gives it:
-// true, with its name and the stamp it had then, for such a file; false for any other
-// (it is then listed and looked at as usual).
-using KnownStamp = std::function<bool(const char* raw, QString& name, FileStamp& stamp)>;
-
-// The files of 'folder' as listFiles lists them, each with its stamp, in one pass over
-// the folder. It answers only for a folder whose entries all say what they are and are
-// ordinary files, folders, or other non-files (which listFiles leaves out); for a link,
-// or where the file system does not tell the kind, the answer is false and listFiles is
-// asked instead. Without 'stamped' no file is looked at (the stamps are left unknown);
-// a file for which 'known' gives the stamp it had when it was read is not looked at
-// either.
-bool listWithStamps(const QString& folder, const FilePattern& pattern, const FolderStamps& stamps,
-                    QStringList& names, std::vector<FileStamp>& found, bool stamped = true,
-                    const KnownStamp& known = {})
-{
-#ifdef Q_OS_LINUX
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return false;
-    const int fd = ::dirfd(dir);
-    bool answered = true;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* raw = entry->d_name;
-        if (raw[0] == '.') // hidden, and the folder itself and its parent
-            continue;
-        if (entry->d_type == DT_DIR || entry->d_type == DT_FIFO || entry->d_type == DT_SOCK ||
-            entry->d_type == DT_CHR || entry->d_type == DT_BLK)
-            continue;
-        if (entry->d_type != DT_REG) {
-            answered = false;
-            break;
-        }
-        FileStamp stamp;
-        if (known) {
-            QString name;
-            if (known(raw, name, stamp)) {
-                names.append(name);
-                found.push_back(stamp);
-                continue;
-            }
-        }
-        const QString name = QFile::decodeName(raw);
-        if (!pattern.matches(name))
-            continue;
-        struct stat st
-        {
-        };
-        if (stamped && ::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (!S_ISREG(st.st_mode)) {
-                answered = false;
-                break;
-            }
-            stamp = settled(stampOfStat(st), stamps.now());
-        }
-        names.append(name);
-        found.push_back(stamp);
-    }
-    ::closedir(dir);
-    return answered;
-#else
-    Q_UNUSED(folder);
-    Q_UNUSED(pattern);
-    Q_UNUSED(stamps);
-    Q_UNUSED(names);
-    Q_UNUSED(found);
-    Q_UNUSED(stamped);
-    Q_UNUSED(known);
-    return false;
-#endif
-}
-
-// The record files of the folder in listing order with their stamps. Without 'stamped'
-// the stamps may be left out (unknown) where the listing is made in one pass, to be
-// taken when each file is opened; the answer says whether they are there. 'known' as
-// for listWithStamps.
-bool listRecordFiles(const QString& folder, const FolderStamps& stamps, QStringList& names,
-                     std::vector<FileStamp>& found, bool stamped = true, const KnownStamp& known = {})
-{
-    if (listWithStamps(folder, FilePattern::records(), stamps, names, found, stamped, known))
-        return stamped;
-    names = listFiles(folder, FilePattern::records());
-    found.clear();
-    for (const QString& name : names)
-        found.push_back(stamps.of(name));
-    return true;
-}
-
-} // namespace
-
-bool listedWithStampsAsListFiles(const QString& folder, QStringList& names)
-{
-    const FolderStamps stamps(folder, QDateTime::currentMSecsSinceEpoch());
-    std::vector<FileStamp> found;
-    return listWithStamps(folder, FilePattern::records(), stamps, names, found);
-}
-
-namespace {
-
-// A listed file's bytes in table form. A file of the program's making, or of the plain
-// shape, reads as tableRecordFromBytes reads it; a file of another making that holds
-// fewer than two fields is taken with the fields it has (see parseListedRecord).
-TableRecord listedTableRecord(const QByteArray& bytes, const QString& name)
-{
-    qsizetype q1 = 0, q2 = 0;
-    if (isProgramMadeName(name) || plainFieldEnds(QByteArrayView(bytes), q1, q2))
-        return tableRecordFromBytes(bytes, name);
-    const StoredRecord record = parseListedRecord(bytes, name);
-    return fromTexts(name, record.subject, record.body);
-}
 
 // Reads a file the listing took for a record. Nothing (nullopt) for a sync tool's
 // leftover gone since the listing; throws FileNotRead, unread, for a file that cannot
@@ -326,10 +37,6 @@ std::optional<TableRecord> readListedTableRecord(const DataFolder& folder, const
         return std::nullopt;
     return listedTableRecord(*bytes, name);
 }
-
-} // namespace
-
-namespace {
 
 // What reading one listed file off the user-interface thread gave: its row and topic
 // line, or nothing when anything was out of the ordinary (the file is then read again
@@ -344,24 +51,25 @@ struct QuietReading
 
 // The bytes of an ordinary file of the folder of at most the record cap, read with one
 // open, one status and one read where the system allows it; nothing for anything else
-// (a failure, a link to no file, a file too large or grown since its size was taken).
+// (a failure, a link, a file too large or grown since its size was taken).
 // Touches nothing of the user interface, so it may run on any thread. 'bytes' is reused
 // from file to file (its room kept), so that no file costs an allocation of its own.
 bool quietBytes(int folderFd, const QString& folderPath, const QString& name, qint64 nowMs, QByteArray& bytes,
                 FileStamp& stamp)
 {
-#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
-    struct stat st
-    {
-    };
-    if (!readSmallFileAt(folderFd, folderPath, name, kLargestRecordFile, bytes, &st))
-        return false;
-    stamp = settled(stampOfStat(st), nowMs);
-    return true;
-#else
-    stamp = fileStampOf(folderPath + name, nowMs);
-    return readSmallFileAt(folderFd, folderPath, name, kLargestRecordFile, bytes);
+#if !defined(Q_OS_LINUX) && !defined(Q_OS_DARWIN)
+    stamp = fileStampOf(folderPath + name, nowMs); // taken before the bytes are read
 #endif
+    FileVersion version;
+    if (readSmallFile(folderFd, folderPath, name, {.maxBytes = kLargestRecordFile}, bytes, &version) !=
+            SmallFileFound::Read ||
+        bytes.size() != version.size)
+        return false;
+#if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
+    static_cast<FileVersion&>(stamp) = version;
+    stamp = settled(stamp, nowMs);
+#endif
+    return true;
 }
 
 // Reads the listed files from 'first' up to 'end' quietly into their places.
@@ -403,20 +111,12 @@ std::vector<QuietReading> readAhead(const FolderStamps& stamps, const QString& f
 {
     const qsizetype ahead = qMin<qsizetype>(names.size(), RecordTable::Capacity + 1);
     std::vector<QuietReading> readings(std::size_t(names.size()));
-    std::atomic<qsizetype> next{0};
     const int fd = stamps.fd();
-    auto work = [&](bool userInterfaceThread) {
-        while (true) {
-            const qsizetype first = next.fetch_add(chunk);
-            if (first >= ahead)
-                return;
-            readQuietly(fd, folderPath, stamps.now(), names, first, qMin(first + chunk, ahead), withLines,
-                        readings);
-            if (userInterfaceThread)
-                keepAlive();
-        }
-    };
-    runOnThreads(threads, work);
+    parallelFor(ahead, threads, chunk, [&](qsizetype first, qsizetype last, bool userInterfaceThread) {
+        readQuietly(fd, folderPath, stamps.now(), names, first, last, withLines, readings);
+        if (userInterfaceThread)
+            keepAlive();
+    });
     return readings;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/RecordFile.h"
+#include "store/RecordListing.h"
 #include "store/RecordTable.h"
 
 #include <QByteArray>
@@ -68,19 +70,5 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
 bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& removedTopics,
                     QStringList& addedTopics, qint64 nowMs = 0, const QSet<QString>* changedNames = nullptr,
                     std::vector<SkippedFile>* skipped = nullptr);
-
-// A record file's bytes in table form: the texts as the field reader gives them, kept
-// compact, with their searchable copy. Files of the shape the program writes are taken
-// straight from their bytes. Throws RunError 62 when fewer than two fields are there.
-TableRecord tableRecordFromBytes(const QByteArray& bytes, const QString& name);
-
-// The stamp of the file at 'path' as it is now; not 'known' when it cannot be read or
-// was changed within two seconds of 'nowMs' (or later), where time stamps may not tell
-// a change apart.
-FileStamp fileStampOf(const QString& path, qint64 nowMs);
-
-// For tests: the record files of 'folder' as the refresh lists them in one pass where
-// the system allows it. False when it leaves the listing to listFiles.
-bool listedWithStampsAsListFiles(const QString& folder, QStringList& names);
 
 } // namespace quenlark

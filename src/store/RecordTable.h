@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "store/TopicLine.h"
+#include "base/FileAccess.h"
+#include "text/FoldedRecord.h"
+#include "text/TopicLine.h"
+
 #include <vector>
 
 namespace quenlark {
@@ -14,47 +17,23 @@ namespace quenlark {
 // same again, the file holds what was read. 'known' is false for rows that did not
 // come from a file, or whose file was changed too close to the moment it was read for
 // its time stamps to tell a later change apart; such rows are always read again.
-struct FileStamp
+struct FileStamp : FileVersion
 {
     bool known = false;
-    qint64 size = -1;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
-    quint64 inode = 0;
-    quint64 device = 0;
-    quint64 links = 1; // names the file has (hard links), where the system tells
     bool operator==(const FileStamp&) const = default;
 };
 
-// One row of the table: the file name, the searchable folded form of its two texts
-// (see appendSearchable), what the folding took away, and the stamp of the file they
-// came from. The texts as stored (tildes kept) are not kept a second time: the folded
-// form gives them back exactly, with one bit per UTF-16 unit telling whether the unit
-// was already in folded form (else it was the folded unit's lower case, or "~" for a
-// folded double quote) and the rare units that are neither listed on their own.
-struct TableRecord
+// One row of the table: the file name, the record's texts in folded form (FoldedRecord:
+// the searchable copy and what the folding took away), and the stamp of the file they
+// came from.
+struct TableRecord : FoldedRecord
 {
     QString fileName;
-    QByteArray searchable;
-    QByteArray letterCase; // the bits, subject's units first, then the body's
-    QByteArray exceptions; // (unit index, unit) pairs, in order of index
     FileStamp stamp;
 
-    QString subject() const;
-    QString body() const;
     // A record in table form from its texts as stored.
     static TableRecord fromTexts(const QString& fileName, const QString& subject, const QString& body);
-    // The same from the bytes of its two fields, each read as Windows-1252 (ASCII is
-    // read alike). With 'asciiOnly' nothing is made (the answer is false) when a byte is
-    // not ASCII.
-    static bool fromFieldBytes(TableRecord& out, const QString& fileName, QByteArrayView subject,
-                               QByteArrayView body, bool asciiOnly);
-    // How the bytes of a record file's fields are read: ASCII, Windows-1252, or UTF-8.
-    enum class Coding { Ascii, Windows1252, Utf8 };
-    // The same in one pass over the bytes, for each coding, giving exactly what fromTexts
-    // gives for the decoded texts. False (with 'out' of no use) for Ascii when a byte is
-    // not ASCII, and for Utf8 at anything but a well-formed sequence of at most three
-    // bytes (characters beyond U+FFFF are left to fromTexts).
+    // The same from the bytes of its two fields (see FoldedRecord::fromCodedFields).
     static bool fromCodedFields(TableRecord& out, const QString& fileName, QByteArrayView subject,
                                 QByteArrayView body, Coding coding);
 };
@@ -125,8 +104,5 @@ private:
     mutable quint64 m_topicRankGeneration = 0;
     QString m_sourceFolder;
 };
-
-// The searchable copy of a record (see appendSearchable).
-QByteArray searchableOf(const QString& storedSubject, const QString& storedBody);
 
 } // namespace quenlark

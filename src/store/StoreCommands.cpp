@@ -1,15 +1,15 @@
 #include "store/StoreCommands.h"
 
-#include "app/MainContext.h"
-#include "platform/BusyPointer.h"
-#include "platform/ErrorMessage.h"
-#include "platform/ProgressBar.h"
-#include "platform/RunError.h"
-#include "platform/TopicListBox.h"
+#include "widgets/MainContext.h"
+#include "widgets/BusyPointer.h"
+#include "widgets/ErrorMessage.h"
+#include "widgets/ProgressBar.h"
+#include "base/RunError.h"
+#include "widgets/TopicListBox.h"
 #include "store/FolderFollower.h"
 #include "store/RecordLoader.h"
 #include "store/RecordTable.h"
-#include "store/TopicLine.h"
+#include "text/TopicLine.h"
 
 namespace quenlark {
 
@@ -85,7 +85,7 @@ void ShowAll(MainContext& m)
     runTrapped(m.app.dialogs, m.ui.mainWindow, [&] {
         BusyPointer busy(m.ui.mainWindow);
         m.ui.topicList->clearTopics();
-        noteListShowsAll(m);
+        m.listShowsAll = true;
         ProgressCounter progress(m.ui.progressBar);
         listWholeTable(m, &progress);
     });

@@ -7,9 +7,15 @@ namespace quenlark {
 struct MainContext;
 struct SkippedFile;
 
-// Empties the topic list and the record table and reads every record file of the data
-// folder into both. Throws RunError; the rows and entries made before a failure remain.
-// The caller traps the error and sets the pointer.
+// Brings the record table and the topic list in step with the data folder. Only the
+// record files whose stamp changed since they were read are read again (and only those
+// the folder watcher names, when it can vouch for them); a list that showed the whole
+// table has just the changed entries replaced, any other list is filled again from the
+// table. When the table was not read from this folder, or a file fails, the whole folder
+// is read as readFolderAndList does. Either way the table and the list end as a full
+// reading would leave them, and the list shows every topic. Throws RunError; the rows
+// and entries made before a failure remain. The caller traps the error and sets the
+// pointer.
 void ReloadRecords(MainContext& m);
 
 // ReloadRecords for a change made by another program (a sync tool, another computer):

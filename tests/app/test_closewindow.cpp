@@ -1,8 +1,8 @@
 // Closing the main window through its frame (or Alt+F4) with text on screen that is not
 // saved: Save / Discard / Cancel, through the real window and, for the keys, the real box.
-#include "platform/QtDialogs.h"
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
+#include "widgets/QtDialogs.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
 #include "support/Fixture.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The main window's controls: names, kinds, captions, hints, limits and placement; Exit.
-#include "platform/ProgressBar.h"
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
+#include "widgets/ProgressBar.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
 #include "support/Fixture.h"
 
 #include <QCheckBox>

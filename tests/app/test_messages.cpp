@@ -1,7 +1,7 @@
 // The error messages that say what became of the user's records and what to do next,
 // each met for real through the main window: a save and an encryption on a disk that is
 // really full, and a data folder that is gone at start.
-#include "platform/TextBoxes.h"
+#include "widgets/TextBoxes.h"
 #include "support/Fixture.h"
 #include "support/FullDisk.h"
 

@@ -2,12 +2,12 @@
 // location file naming a missing folder, bad record files, Show all and its progress,
 // and the 32000-record limit.
 #include "app/StartupReport.h"
-#include "platform/ProgressBar.h"
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
+#include "widgets/ProgressBar.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
 #include "store/RecordFile.h"
 #include "store/RecordTable.h"
-#include "store/TopicLine.h"
+#include "text/TopicLine.h"
 #include "location/DataLocationFile.h"
 #include "support/Fixture.h"
 

@@ -3,8 +3,8 @@
 // the active window with the focus inside it, and the splash window never asks to stay
 // on top of everything.
 #include "app/Startup.h"
-#include "platform/QtDialogs.h"
-#include "platform/TopicListBox.h"
+#include "widgets/QtDialogs.h"
+#include "widgets/TopicListBox.h"
 #include "protect/FolderProtection.h"
 #include "support/Fixture.h"
 

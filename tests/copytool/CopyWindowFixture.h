@@ -3,7 +3,7 @@
 // The copy window opened through the main window, over a data folder and a folder of
 // records beside it.
 #include "copytool/CopyWindow.h"
-#include "platform/FolderList.h"
+#include "widgets/FolderList.h"
 #include "support/Fixture.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // The copy process's file work without windows: atomic copies, folder identity.
 #include "copytool/CopyProcess.h"
-#include "platform/RunError.h"
+#include "base/RunError.h"
 #include "support/FullDisk.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 // The copy window, opened through the main window's "Copy Data" button.
-#include "platform/DriveList.h"
-#include "platform/TextBoxes.h"
+#include "widgets/DriveList.h"
+#include "widgets/TextBoxes.h"
 #include "support/FolderLists.h"
 #include "CopyWindowFixture.h"
 

@@ -1,6 +1,6 @@
 // Start Copy, driven through the copy window's controls.
-#include "platform/DriveList.h"
-#include "platform/TextBoxes.h"
+#include "widgets/DriveList.h"
+#include "widgets/TextBoxes.h"
 #include "support/FolderLists.h"
 #include "CopyWindowFixture.h"
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QTextStream>
 #include <QWidget>
 #include <cmath>
 
@@ -72,6 +73,44 @@ inline QString shownText(QWidget* w)
     if (auto* t = qobject_cast<QPlainTextEdit*>(w))
         return t->toPlainText();
     return QString();
+}
+
+// A window as text, for comparing builds: every widget in creation order with its class,
+// object name, geometry, state, texts, accessible texts, font and the palette colours
+// it paints with, then the keyboard focus chain.
+inline QString widgetDump(QWidget* window)
+{
+    QString out;
+    QTextStream s(&out);
+    const auto colours = [](const QPalette& p) {
+        QStringList parts;
+        for (auto role :
+             {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text, QPalette::Button,
+              QPalette::ButtonText, QPalette::Highlight, QPalette::HighlightedText})
+            parts << p.color(QPalette::Active, role).name(QColor::HexArgb);
+        return parts.join(u',');
+    };
+    QList<QWidget*> all{window};
+    all += window->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        const QRect g = w->geometry();
+        s << w->metaObject()->className() << ' ' << w->objectName() << " [" << g.x() << ',' << g.y() << ' '
+          << g.width() << 'x' << g.height() << "] visible=" << w->isVisible() << " enabled=" << w->isEnabled()
+          << " focus=" << int(w->focusPolicy()) << " text=\"" << shownText(w) << "\" tip=\"" << w->toolTip()
+          << "\" name=\"" << w->accessibleName() << "\" description=\"" << w->accessibleDescription()
+          << "\" font=" << w->font().toString() << " palette=" << colours(w->palette()) << '\n';
+    }
+    s << "focus chain:";
+    QWidget* w = window;
+    for (int i = 0; i <= all.size(); ++i) {
+        s << ' '
+          << (w->objectName().isEmpty() ? QLatin1String(w->metaObject()->className()) : w->objectName());
+        w = w->nextInFocusChain();
+        if (w == window)
+            break;
+    }
+    s << '\n';
+    return out;
 }
 
 inline void setShownText(QWidget* w, const QString& text)

@@ -2,7 +2,7 @@
 
 // The program's own message, question, save and input boxes, shown for real through
 // QtDialogs and looked at while they are up.
-#include "platform/QtDialogs.h"
+#include "widgets/QtDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>

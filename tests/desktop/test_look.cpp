@@ -8,17 +8,18 @@
 #include "copytool/CopyCommands.h"
 #include "instructions/InstructionsCommands.h"
 #include "location/LocationCommands.h"
-#include "platform/Geometry.h"
-#include "platform/QtDialogs.h"
-#include "platform/Skin.h"
-#include "platform/TextBoxes.h"
-#include "platform/YesNoBox.h"
+#include "widgets/Geometry.h"
+#include "widgets/QtDialogs.h"
+#include "widgets/Skin.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/YesNoBox.h"
 #include "Named.h"
 #include "RealBoxes.h"
 #include "support/Fixture.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -202,10 +203,15 @@ void TestLook::readableUnderAnyTheme()
     if (const QString folder = qEnvironmentVariable("QUENLARK_SCREENSHOT_DIR"); !folder.isEmpty()) {
         QDir().mkpath(folder);
         const QImage picture = windowPicture(w);
-        windowPicture(w).save(
-            QStringLiteral("%1/%2-%3-%4x.png")
+        const QString base =
+            QStringLiteral("%1/%2-%3-%4x")
                 .arg(folder, window, dark ? QStringLiteral("dark") : QStringLiteral("default"))
-                .arg(qRound(picture.width() / double(w->width()))));
+                .arg(qRound(picture.width() / double(w->width())));
+        picture.save(base + QStringLiteral(".png"));
+        // The window as text too, so that two builds can be compared control by control.
+        QFile dump(base + QStringLiteral(".widgets.txt"));
+        QVERIFY(dump.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        dump.write(widgetDump(w).toUtf8());
     }
     QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QStringLiteral("; "))));
 }

@@ -2,9 +2,9 @@
 // number, the topic list's name telling how many topics a search, a save or a delete
 // left, boxes named for what they
 // hold and not read as their label alone, and every message box text read once.
-#include "platform/QtDialogs.h"
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
+#include "widgets/QtDialogs.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
 #include "Named.h"
 #include "RealBoxes.h"
 #include "support/Fixture.h"

@@ -1,9 +1,9 @@
 #include "EditingHelpers.h"
 #include "EditingTest.h"
 
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
-#include "store/TopicLine.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
+#include "text/TopicLine.h"
 
 #include <QCheckBox>
 #include <QFile>

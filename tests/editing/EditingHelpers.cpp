@@ -1,7 +1,7 @@
 #include "EditingHelpers.h"
 
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
 
 #include <QDir>
 #include <QTest>

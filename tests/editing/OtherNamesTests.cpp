@@ -1,10 +1,10 @@
 #include "EditingHelpers.h"
 #include "EditingTest.h"
 
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
 #include "store/RecordFile.h"
-#include "store/TopicLine.h"
+#include "text/TopicLine.h"
 
 #include <QCheckBox>
 #include <QDir>

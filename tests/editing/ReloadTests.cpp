@@ -4,13 +4,13 @@
 #include "EditingHelpers.h"
 #include "EditingTest.h"
 
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
 #include "search/SearchCommands.h"
 #include "store/RecordFile.h"
 #include "store/RecordLoader.h"
 #include "store/StoreCommands.h"
-#include "store/TopicLine.h"
+#include "text/TopicLine.h"
 
 #include <QCheckBox>
 #include <QDateTime>

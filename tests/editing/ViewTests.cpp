@@ -1,8 +1,8 @@
 #include "EditingHelpers.h"
 #include "EditingTest.h"
 
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
 #include "store/RecordFile.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "PdfReader.h"
 
-#include "platform/TextBoxes.h"
+#include "widgets/TextBoxes.h"
 #include "support/Fixture.h"
 
 #include <QDir>

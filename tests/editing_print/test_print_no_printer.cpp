@@ -1,5 +1,5 @@
-#include "platform/LinePrinter.h"
-#include "platform/TextBoxes.h"
+#include "widgets/LinePrinter.h"
+#include "widgets/TextBoxes.h"
 #include "support/Fixture.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "PdfReader.h"
 
-#include "platform/LinePrinter.h"
-#include "platform/RunError.h"
-#include "platform/TextBoxes.h"
+#include "widgets/LinePrinter.h"
+#include "base/RunError.h"
+#include "widgets/TextBoxes.h"
 #include "support/Fixture.h"
 
 #include <QPrinter>

@@ -1,5 +1,5 @@
 #include "instructions/InstructionsText.h"
-#include "platform/TextBoxes.h"
+#include "widgets/TextBoxes.h"
 #include "support/Fixture.h"
 
 #include <QApplication>

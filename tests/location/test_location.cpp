@@ -1,7 +1,7 @@
 // The data location window driven through the main window's "Data Location" button.
 #include "location/DataLocationWindow.h"
-#include "platform/DriveList.h"
-#include "platform/TextBoxes.h"
+#include "widgets/DriveList.h"
+#include "widgets/TextBoxes.h"
 #include "support/Fixture.h"
 #include "support/FolderLists.h"
 #include "support/FullDisk.h"

@@ -11,8 +11,8 @@
 //     files (encrypted texts under PASSWORD) until a line comes on its input: by turns a
 //     whole new file renamed over the name and a rewrite in place. Prints "ready", and at
 //     the end one line "NAME SEQUENCE" for each name whose last write went through.
-#include "platform/FileListing.h"
-#include "platform/RunError.h"
+#include "base/FileListing.h"
+#include "base/RunError.h"
 #include "protect/FolderProtection.h"
 #include "protect/SealedRecord.h"
 

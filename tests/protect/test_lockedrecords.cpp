@@ -1,7 +1,7 @@
 // Counting the records still locked in a folder, and telling whether a password opens
 // any of them: over real encrypted files, links, damaged files and files of two runs
 // under two passwords.
-#include "platform/FileAccess.h"
+#include "base/FileAccess.h"
 #include "protect/FolderProtection.h"
 #include "protect/LockedRecords.h"
 #include "store/RecordFile.h"

@@ -1,12 +1,12 @@
 // "Encrypt then exit" and the decryption at the next start, driven through the real
 // main window with scripted dialogs over a temporary data folder.
-#include "platform/FileListing.h"
-#include "platform/ProgressBar.h"
-#include "platform/TopicListBox.h"
+#include "base/FileListing.h"
+#include "widgets/ProgressBar.h"
+#include "widgets/TopicListBox.h"
 #include "app/LockedRecordsLine.h"
-#include "app/MainContext.h"
+#include "widgets/MainContext.h"
 #include "location/DataLocationWindow.h"
-#include "platform/FolderList.h"
+#include "widgets/FolderList.h"
 #include <QLabel>
 #include "protect/FolderProtection.h"
 #include "protect/ProtectJournal.h"

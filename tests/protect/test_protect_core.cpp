@@ -1,8 +1,8 @@
 // The cipher, the encrypted file format and the folder operations, without windows.
-#include "platform/FileAccess.h"
-#include "platform/FileListing.h"
-#include "platform/KeepAlive.h"
-#include "platform/RunError.h"
+#include "base/FileAccess.h"
+#include "base/FileListing.h"
+#include "base/KeepAlive.h"
+#include "base/RunError.h"
 #include "protect/FolderProtection.h"
 #include "protect/ProtectFiles.h"
 #include "protect/SealedRecord.h"

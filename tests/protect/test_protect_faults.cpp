@@ -1,8 +1,8 @@
 // Encryption and restoring under real faults: a process killed at any instant, every
 // state an interrupted run can leave, links planted in the data folder, files swapped or
 // renamed, and the encrypted files of earlier versions.
-#include "platform/FileListing.h"
-#include "platform/RunError.h"
+#include "base/FileListing.h"
+#include "base/RunError.h"
 #include "protect/FolderProtection.h"
 #include "protect/ProtectJournal.h"
 #include "protect/SealedRecord.h"

@@ -1,7 +1,7 @@
 // Encryption on leaving on a file system that fills up: whatever point the disk is full
 // at, no record is lost or torn, and every one comes back byte for byte.
-#include "platform/FileAccess.h"
-#include "platform/RunError.h"
+#include "base/FileAccess.h"
+#include "base/RunError.h"
 #include "protect/FolderProtection.h"
 #include "store/RecordFile.h"
 #include "support/FullDisk.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ProgressBar.h"
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
+#include "widgets/ProgressBar.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
 #include "support/Fixture.h"
 
 #include <QSignalSpy>

@@ -2,8 +2,8 @@
 // the one the plain way of reading and matching gives, taken in the order of the
 // listing whatever the number of threads, and every file that is not plainly readable
 // is left to the caller.
-#include "platform/FileListing.h"
-#include "platform/Text8Bit.h"
+#include "base/FileListing.h"
+#include "text/Text8Bit.h"
 #include "search/RecordFileScan.h"
 #include "search/SearchRule.h"
 #include "store/RecordFile.h"

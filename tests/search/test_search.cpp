@@ -2,7 +2,7 @@
 // in a search box over the record files, with the same matching rule.
 #include "SearchFixture.h"
 
-#include "platform/FileListing.h"
+#include "base/FileListing.h"
 #include "search/SearchRule.h"
 
 #include <QFile>

@@ -1,11 +1,12 @@
 // The matching rule without windows: the folded byte form must find exactly what the
 // folded texts find, and the table's folded copy must follow the table.
-#include "search/Matching.h"
+#include "text/CaseFold.h"
+#include "text/Matching.h"
 #include "search/SearchIndex.h"
 #include "search/SearchRule.h"
-#include "search/FoldedText.h"
+#include "text/FoldedText.h"
 #include "search/FileTerm.h"
-#include "platform/Text8Bit.h"
+#include "text/Text8Bit.h"
 #include <QUtf8StringView>
 #include "store/RecordFile.h"
 #include "store/RecordTable.h"
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void plainFileCases_data();
     void plainFileCases();
     void utf8CheckAgreesWithReader();
+    void everyFolderFoldsAlike_data();
+    void everyFolderFoldsAlike();
     void indexAgreesWithRule_data();
     void indexAgreesWithRule();
     void indexFollowsTheTable();
@@ -334,6 +337,124 @@ void SearchRuleTest::utf8CheckAgreesWithReader()
         QVERIFY2(isValidUtf8(bytes.constData(), bytes.size()) == expected, bytes.toHex(' ').constData());
     }
     QVERIFY(valid > 10000 && valid < 40000); // both answers were tried
+}
+
+// Every place that folds letter case (the text search, the searchable copy, a record
+// kept in folded form from its texts or straight from its bytes, and the search of a
+// record file's bytes) must fold each character to the same one: its simple upper case,
+// one for one, a pair as one character. Each row runs a block of characters through all
+// of them.
+void SearchRuleTest::everyFolderFoldsAlike_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to"); // exclusive
+    QTest::newRow("ASCII") << 0x20 << 0x80;
+    QTest::newRow("Latin-1 and Windows-1252") << 0x80 << 0x100;
+    QTest::newRow("two-byte UTF-8") << 0x100 << 0x800;
+    QTest::newRow("three-byte UTF-8") << 0x800 << 0x10000;
+    QTest::newRow("pairs: Deseret, Osage, Old Hungarian") << 0x10400 << 0x10D00;
+    QTest::newRow("pairs: Adlam, mathematical letters") << 0x1D400 << 0x1E960;
+}
+
+void SearchRuleTest::everyFolderFoldsAlike()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    // The folded bytes of a folded text as the searchable copy writes them: each UTF-16
+    // unit as its own 1-3 byte sequence, "~" as the double quote it stands for.
+    auto unitBytes = [](const QString& folded) {
+        QByteArray out;
+        for (const QChar q : folded) {
+            const char16_t u = q.unicode() == u'~' ? u'"' : q.unicode();
+            if (u < 0x80) {
+                out.append(char(u));
+            } else if (u < 0x800) {
+                out.append(char(0xC0 | (u >> 6))).append(char(0x80 | (u & 0x3F)));
+            } else {
+                out.append(char(0xE0 | (u >> 12)))
+                    .append(char(0x80 | ((u >> 6) & 0x3F)))
+                    .append(char(0x80 | (u & 0x3F)));
+            }
+        }
+        return out;
+    };
+    QByteArray scratch;
+    int checked = 0;
+    for (int c = from; c < to; ++c) {
+        const auto code = char32_t(c);
+        if (QChar::isSurrogate(code) || QChar::isNonCharacter(code) || c == '"')
+            continue;
+        const QString ch = QString::fromUcs4(&code, 1);
+        const char32_t upper = QChar::toUpper(code);
+        const char32_t want =
+            QChar::requiresSurrogates(upper) == QChar::requiresSurrogates(code) ? upper : code;
+        const QString folded = QString::fromUcs4(&want, 1);
+        const QByteArray name = QByteArray::number(c, 16);
+        QCOMPARE(foldCharacter(code), want);
+        QVERIFY2(foldCase(ch) == folded, name);
+        if (!QChar::requiresSurrogates(code))
+            QVERIFY2(foldedUnits()[code] == want, name);
+
+        // The searchable copy, and a record kept in folded form from its texts.
+        const QString subject = QStringLiteral("ab") + ch + QStringLiteral("cd");
+        const QByteArray searchable = unitBytes(foldCase(subject)) + '~' + unitBytes(folded) + '~';
+        QByteArray appended;
+        appendSearchable(appended, subject, ch);
+        QVERIFY2(appended == searchable, name);
+        const TableRecord record = TableRecord::fromTexts(QStringLiteral("x.ACC"), subject, ch);
+        QVERIFY2(record.searchable == searchable && record.subject() == subject && record.body() == ch, name);
+
+        // Straight from the bytes of the fields, in every coding that holds the character.
+        const QByteArray utf8Subject = subject.toUtf8();
+        const QByteArray utf8Body = ch.toUtf8();
+        QByteArray w1252Subject;
+        QByteArray w1252Body;
+        const bool inWindows1252 =
+            encodeWindows1252(subject, w1252Subject) && encodeWindows1252(ch, w1252Body);
+        TableRecord coded;
+        if (c < 0x80)
+            QVERIFY2(TableRecord::fromCodedFields(coded, QStringLiteral("x.ACC"), utf8Subject, utf8Body,
+                                                  TableRecord::Coding::Ascii) &&
+                         coded.searchable == searchable,
+                     name);
+        if (!QChar::requiresSurrogates(code))
+            QVERIFY2(TableRecord::fromCodedFields(coded, QStringLiteral("x.ACC"), utf8Subject, utf8Body,
+                                                  TableRecord::Coding::Utf8) &&
+                         coded.searchable == searchable && coded.subject() == subject,
+                     name);
+        if (inWindows1252) {
+            QVERIFY2(TableRecord::fromCodedFields(coded, QStringLiteral("x.ACC"), w1252Subject, w1252Body,
+                                                  TableRecord::Coding::Windows1252) &&
+                         coded.searchable == searchable && coded.subject() == subject,
+                     name);
+            QByteArray field;
+            QVERIFY2(
+                appendFoldedField(field, w1252Body.constData(), w1252Body.size(), FieldBytes::Windows1252) &&
+                    field == unitBytes(folded),
+                name);
+        }
+
+        // A term holding the folded character, sought in the texts and in the bytes of a
+        // record file (UTF-8, and Windows-1252 where the character has a byte there). A
+        // term holding "~" is never sought.
+        if (c == '~') {
+            ++checked;
+            continue;
+        }
+        const SearchRule rule(QStringLiteral("B") + folded + QStringLiteral("C"), QString(), false);
+        QVERIFY2(rule.matches(subject, QString(), scratch), name);
+        QList<QByteArray> files = {storedRecordBytes({subject, QString()})};
+        if (c >= 0x80)
+            files.append(QByteArray("\"") + utf8Subject + "\"\r\n\"\"\r\n");
+        for (const QByteArray& bytes : files) {
+            QString listedSubject;
+            const std::optional<bool> answer = rule.matchesPlainFile(bytes, listedSubject, scratch);
+            QVERIFY2(answer.has_value() && *answer && listedSubject == subject,
+                     name + ' ' + bytes.toHex(' '));
+        }
+        ++checked;
+    }
+    QVERIFY(checked > (to - from) / 2);
 }
 
 // A small table, and one of more than 4 MB of folded text, which is scanned on two

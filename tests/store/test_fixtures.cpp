@@ -1,8 +1,8 @@
 // The checked-in files of tests/data: records and a location file made by earlier
 // versions and on other machines must keep reading exactly as they did.
 #include "location/DataLocationFile.h"
-#include "platform/DataFolder.h"
-#include "platform/FileAccess.h"
+#include "base/DataFolder.h"
+#include "base/FileAccess.h"
 #include "store/RecordFile.h"
 #include "store/RecordLoader.h"
 #include "store/RecordTable.h"

@@ -1,9 +1,9 @@
 // Reading the data folder fast: a record's fields folded straight from their bytes give
 // exactly the row its decoded texts give, and a folder read on several threads gives
 // exactly the table, topics and report of one thread reading its files in turn.
-#include "platform/DataFolder.h"
-#include "platform/RunError.h"
-#include "platform/Text8Bit.h"
+#include "base/DataFolder.h"
+#include "base/RunError.h"
+#include "text/Text8Bit.h"
 #include "store/RecordFile.h"
 #include "store/RecordLoader.h"
 #include "store/RecordTable.h"
@@ -169,7 +169,7 @@ void TestLoading::readingOnThreadsGivesWhatOneThreadGives_data()
     // Each file: "name=kind"; kinds: a record of ASCII, UTF-8 or Windows-1252 text, one
     // with "~" quotes or special folds, one too large to be a record, a link to a
     // folder, one field only (an error that ends the reading), a sync tool's copy of one
-    // field (taken as it is).
+    // field (taken as it is), a link to a record outside the folder.
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<int>("copies"); // of the whole list, numbered apart
     QTest::newRow("empty folder") << QStringList() << 1;
@@ -182,7 +182,8 @@ void TestLoading::readingOnThreadsGivesWhatOneThreadGives_data()
     QTest::newRow("many files of every text") << mixed << 12;
     QTest::newRow("refused files in the middle")
         << (mixed +
-            QStringList{QStringLiteral("00000000007.ACC=large"), QStringLiteral("00000000008.ACC=link")} +
+            QStringList{QStringLiteral("00000000007.ACC=large"), QStringLiteral("00000000008.ACC=link"),
+                        QStringLiteral("00000000010.ACC=recordlink")} +
             mixed)
         << 4;
     QTest::newRow("an error part-way")
@@ -213,6 +214,15 @@ void TestLoading::readingOnThreadsGivesWhatOneThreadGives()
             if (kind == u"link") {
                 QVERIFY(QDir().mkpath(outside.path() + QStringLiteral("/folder")));
                 QVERIFY(QFile::link(outside.path() + QStringLiteral("/folder"), path));
+                continue;
+            }
+            if (kind == u"recordlink") { // read the general way, which follows the link
+                const QString target = outside.path() + u'/' + name;
+                QFile f(target);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(plainFile("Linked " + name.toLatin1(), "from outside"));
+                f.close();
+                QVERIFY(QFile::link(target, path));
                 continue;
             }
             QFile f(path);
@@ -256,6 +266,8 @@ void TestLoading::readingOnThreadsGivesWhatOneThreadGives()
     // The cases hold what they say: rows read, and the reading ended as expected.
     if (!files.isEmpty())
         QVERIFY(one.table.count() > 0);
+    if (files.join(u' ').contains(QStringLiteral("=recordlink")))
+        QVERIFY(one.topics.join(u'|').contains(QStringLiteral("Linked 00000000010.ACC")));
     const bool refused = files.join(u' ').contains(QStringLiteral("=large"));
     const bool failed = files.contains(QStringLiteral("00000000009.ACC=single"));
     QCOMPARE(one.error.has_value(), refused || failed);

@@ -1,16 +1,16 @@
 // Record files (format, quote rule, names), the record table, TopicLines and reading a
 // whole folder.
-#include "platform/Clock.h"
-#include "platform/DataFolder.h"
-#include "platform/FileAccess.h"
-#include "platform/FileListing.h"
-#include "platform/RunError.h"
-#include "platform/Text8Bit.h"
+#include "base/Clock.h"
+#include "base/DataFolder.h"
+#include "base/FileAccess.h"
+#include "base/FileListing.h"
+#include "base/RunError.h"
+#include "text/Text8Bit.h"
 #include "store/FolderWatcher.h"
 #include "store/RecordFile.h"
 #include "store/RecordLoader.h"
 #include "store/RecordTable.h"
-#include "store/TopicLine.h"
+#include "text/TopicLine.h"
 
 #include <QDir>
 #include <QDateTime>
@@ -399,8 +399,10 @@ void TestStore::foldedRowGivesBackWhatWasStored()
         if (b != '"')
             all.append(char(b));
     TableRecord record;
-    QVERIFY(!TableRecord::fromFieldBytes(record, QStringLiteral("x.ACC"), all, "b", true));
-    QVERIFY(TableRecord::fromFieldBytes(record, QStringLiteral("x.ACC"), all, all.mid(100), false));
+    QVERIFY(
+        !TableRecord::fromCodedFields(record, QStringLiteral("x.ACC"), all, "b", TableRecord::Coding::Ascii));
+    QVERIFY(TableRecord::fromCodedFields(record, QStringLiteral("x.ACC"), all, all.mid(100),
+                                         TableRecord::Coding::Windows1252));
     QCOMPARE(record.subject(), decodeWindows1252(all));
     QCOMPARE(record.body(), decodeWindows1252(all.mid(100)));
     QCOMPARE(record.searchable, searchableOf(decodeWindows1252(all), decodeWindows1252(all.mid(100))));

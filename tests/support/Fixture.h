@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/MainContext.h"
+#include "widgets/MainContext.h"
 #include "app/MainWindow.h"
 #include "location/DataLocationFile.h"
-#include "platform/Clock.h"
-#include "platform/DataFolder.h"
+#include "base/Clock.h"
+#include "base/DataFolder.h"
 #include "store/RecordTable.h"
 #include "support/IsolatedState.h"
 #include "support/ScriptedDialogs.h"

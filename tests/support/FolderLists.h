@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FolderList.h"
+#include "widgets/FolderList.h"
 
 #include <QTest>
 #include <QTreeWidgetItemIterator>

@@ -1,5 +1,5 @@
 // The folder watcher on a real folder, and reading files that a sync tool leaves behind.
-#include "platform/RunError.h"
+#include "base/RunError.h"
 #include "store/FolderWatcher.h"
 #include "store/ListedRecord.h"
 

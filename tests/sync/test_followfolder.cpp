@@ -3,12 +3,12 @@
 #include "EditingHelpers.h"
 
 #include "editing/ChangedElsewhere.h"
-#include "platform/TextBoxes.h"
-#include "platform/TopicListBox.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/TopicListBox.h"
 #include "protect/FolderProtection.h"
 #include "store/FolderFollower.h"
 #include "store/RecordFile.h"
-#include "store/TopicLine.h"
+#include "text/TopicLine.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -98,7 +98,7 @@ private:
 
 FolderFollower& followerOf(MainWindowFixture& f)
 {
-    FolderFollower* follower = folderFollowerOf(f.ctx());
+    FolderFollower* follower = f.ctx().follower;
     if (!follower)
         qFatal("the main window has no folder follower");
     return *follower;
