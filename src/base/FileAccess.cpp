@@ -173,10 +173,15 @@ void writeAll(QFileDevice& out, const QByteArray& bytes, const QString& name)
 }
 
 #ifdef Q_OS_UNIX
-bool writeAll(int fd, const char* data, qint64 size)
+namespace {
+
+// Writes all of 'size' bytes by as many steps as the system takes, each a call of
+// 'step(data, count)' that returns what write() returns. A step that takes no byte is a
+// full disk: there is no more room on some devices.
+template <typename Step> bool writeInSteps(const char* data, qint64 size, Step&& step)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(qMin<qint64>(size, kLargestSystemWrite)));
+        const ssize_t n = step(data, size_t(qMin<qint64>(size, kLargestSystemWrite)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -191,23 +196,22 @@ bool writeAll(int fd, const char* data, qint64 size)
     return true;
 }
 
+} // namespace
+
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    return writeInSteps(data, size,
+                        [fd](const char* from, size_t count) { return ::write(fd, from, count); });
+}
+
 bool writeAllAt(int fd, const char* data, qint64 size, qint64 offset)
 {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(qMin<qint64>(size, kLargestSystemWrite)), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
+    return writeInSteps(data, size, [fd, &offset](const char* from, size_t count) {
+        const ssize_t n = ::pwrite(fd, from, count, off_t(offset));
+        if (n > 0)
+            offset += n;
+        return n;
+    });
 }
 
 qsizetype readAllAt(int fd, char* to, qsizetype count, qint64 offset)
