@@ -20,6 +20,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <semaphore>
 #include <system_error>
@@ -74,17 +76,74 @@ bool quietBytes(int folderFd, const QString& folderPath, const QString& name, qi
     return true;
 }
 
+// How many of the readers of a folder read at once: as many as turn bytes into rows
+// while the files come from memory (more would only take turns on the cores), all of
+// them once the disk is seen to be slow (a few reads that waited on it).
+class ReadersAtWork
+{
+public:
+    ReadersAtWork(int threads, bool slow) : m_threads(threads), m_slow(slow) {}
+
+    // Waits for a place; false when every reader may read (no place to give back).
+    bool enter()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_slow || m_active < m_threads; });
+        if (m_slow)
+            return false;
+        ++m_active;
+        return true;
+    }
+    void leave(bool entered)
+    {
+        if (entered) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            --m_active;
+        }
+        m_changed.notify_one();
+    }
+    // Told how long a file took to read: a few that waited on the disk let every reader in.
+    void tookMs(double ms)
+    {
+        constexpr double kWaitedOnDisk = 2.0;
+        constexpr int kSlowReads = 4;
+        if (ms < kWaitedOnDisk || m_slowSeen.fetch_add(1) + 1 != kSlowReads)
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_slow = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    const int m_threads;
+    bool m_slow;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_active = 0;
+    std::atomic<int> m_slowSeen{0};
+};
+
 // Reads the listed files from 'first' up to 'end' quietly into their places; the bytes
 // read are turned into rows only while a place among the 'working' threads is had.
 void readQuietly(int folderFd, const QString& folderPath, qint64 nowMs, const QStringList& names,
                  qsizetype first, qsizetype end, bool withLines, std::vector<QuietReading>& into,
-                 std::counting_semaphore<>& working)
+                 std::counting_semaphore<>& working, ReadersAtWork& readers)
 {
     thread_local QByteArray bytes;
+    const bool entered = readers.enter();
+    const auto leave = qScopeGuard([&] { readers.leave(entered); });
     for (qsizetype i = first; i < end; ++i) {
         try {
             QuietReading& reading = into[std::size_t(i)];
-            if (!quietBytes(folderFd, folderPath, names[i], nowMs, bytes, reading.stamp))
+            const auto started = std::chrono::steady_clock::now();
+            const bool read = quietBytes(folderFd, folderPath, names[i], nowMs, bytes, reading.stamp);
+            if (entered)
+                readers.tookMs(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                        .count());
+            if (!read)
                 continue;
             working.acquire();
             const auto release = qScopeGuard([&working] { working.release(); });
@@ -126,14 +185,15 @@ int readingReaders(const ReadingPlan& plan, int threads)
 // reading.
 std::vector<QuietReading> readAhead(const FolderStamps& stamps, const QString& folderPath,
                                     const QStringList& names, int threads, int readers, int chunk,
-                                    bool withLines)
+                                    bool allReaders, bool withLines)
 {
     const qsizetype ahead = qMin<qsizetype>(names.size(), RecordTable::Capacity + 1);
     std::vector<QuietReading> readings(std::size_t(names.size()));
     const int fd = stamps.fd();
     std::counting_semaphore<> working(threads);
+    ReadersAtWork atWork(threads, allReaders);
     parallelFor(ahead, readers, chunk, [&](qsizetype first, qsizetype last, bool userInterfaceThread) {
-        readQuietly(fd, folderPath, stamps.now(), names, first, last, withLines, readings, working);
+        readQuietly(fd, folderPath, stamps.now(), names, first, last, withLines, readings, working, atWork);
         if (userInterfaceThread)
             keepAlive();
     });
@@ -158,8 +218,8 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
     const bool stamped = listRecordFiles(folder.path(), stamps, names, found, readers == 1);
     std::vector<QuietReading> readings;
     if (readers > 1 && names.size() > 1)
-        readings =
-            readAhead(stamps, folder.path(), names, threads, readers, qMax(1, plan.chunk), bool(topic));
+        readings = readAhead(stamps, folder.path(), names, threads, readers, qMax(1, plan.chunk),
+                             plan.allReaders, bool(topic));
     int row = 0;
     // A file that cannot be a record (far too large, or no ordinary file) is left unread
     // and does not stop the others; the first one is reported once they are all in.

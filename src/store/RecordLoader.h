@@ -18,16 +18,20 @@ class DataFolder;
 
 // How readAllRecords reads: how many threads turn bytes into rows at once ('threads', 0:
 // two where the machine has more than one core, else one) and how many files are read
-// at once ('readers', 0: sixteen where more than one thread takes part, else as many as
+// at most ('readers', 0: sixteen where more than one thread takes part, else as many as
 // 'threads'; never fewer than 'threads'), each reader taking 'chunk' files at a time. A
 // cold disk answers many reads in flight far sooner than one after another, while the
-// work on the bytes stays on the cores. One thread reads the files in turn on the
-// calling thread; more, or more readers, give exactly the same table, topics and errors.
+// work on the bytes stays on the cores; files that come from memory are read by as many
+// readers as 'threads' (more would only take turns on the cores) until a few reads are
+// seen to wait on the disk, or from the start with 'allReaders'. One thread reads the
+// files in turn on the calling thread; more, or more readers, give exactly the same
+// table, topics and errors.
 struct ReadingPlan
 {
     int threads = 0;
     int chunk = 64;
     int readers = 0;
+    bool allReaders = false;
 };
 
 // A listed file that a reading following the folder left out because it could not be

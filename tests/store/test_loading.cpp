@@ -200,8 +200,9 @@ void TestLoading::readingOnThreadsGivesWhatOneThreadGives_data()
 }
 
 // The folder is read once on one thread, then on two and three threads taking one, two
-// or the usual number of files at a time, and by eight or sixteen readers handing their
-// bytes to one or two threads; every reading leaves the same rows (stored form and stamp
+// or the usual number of files at a time, and by eight or sixteen readers (as many as
+// the threads at once, as from memory, or all at once, as from a slow disk) handing
+// their bytes to one or two threads; every reading leaves the same rows (stored form and stamp
 // included), hands over the same topic lines in the same order and ends with the same
 // report.
 void TestLoading::readingOnThreadsGivesWhatOneThreadGives()
@@ -260,7 +261,8 @@ void TestLoading::readingOnThreadsGivesWhatOneThreadGives()
     Reading one;
     readFolder(base, ReadingPlan{1, 64}, one, ahead);
     for (const ReadingPlan plan : {ReadingPlan{2, 1}, ReadingPlan{3, 2}, ReadingPlan{2, 64}, ReadingPlan{},
-                                   ReadingPlan{1, 1, 8}, ReadingPlan{2, 3, 16}, ReadingPlan{2, 1, 2}}) {
+                                   ReadingPlan{1, 1, 8}, ReadingPlan{2, 3, 16}, ReadingPlan{2, 1, 2},
+                                   ReadingPlan{1, 1, 8, true}, ReadingPlan{2, 3, 16, true}}) {
         Reading many;
         readFolder(base, plan, many, ahead);
         QCOMPARE(many.error, one.error);
