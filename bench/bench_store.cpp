@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cmath>
+#include <cstdio>
 
 using namespace quenlark;
 
@@ -30,7 +31,50 @@ std::function<void()> catFolder(const QString& folder)
     };
 }
 
+// Empties the system's page cache (and its cached folders and file nodes), so that the
+// next reading comes from the disk itself. False where that is not allowed (it needs root).
+bool dropPageCache()
+{
+    bench::runTool(QStringLiteral("sync"), {});
+    QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
+    if (!control.open(QIODevice::WriteOnly))
+        return false;
+    return control.write("3\n") == 2 && control.flush();
+}
+
+// The same files read with sixteen reads in flight, 500 names to a cat: the floor of a
+// reading from a cold disk that keeps it busy.
+std::function<void()> parallelCatFolder(const QString& folder)
+{
+    return [folder] {
+        bench::runTool(QStringLiteral("sh"),
+                       {QStringLiteral("-c"),
+                        QStringLiteral("cd \"$1\" && ls | xargs -P 16 -n 500 cat > /dev/null"),
+                        QStringLiteral("sh"), folder});
+    };
+}
+
 } // namespace
+
+QUENLARK_BENCH(benchReadingCold, "store: the start from a cold page cache")
+{
+    // Each timed run, and each run of a floor, starts with the page cache dropped.
+    if (!dropPageCache()) {
+        std::fprintf(stderr, "store cold start skipped: needs root to drop the page cache\n");
+        return;
+    }
+    const auto drop = [] { dropPageCache(); };
+    auto& cold = env.pair(
+        QStringLiteral("startup_cold_to_full_list_ms"),
+        [&] {
+            bench::BenchApp fresh(env.corpus);
+            fresh.start();
+        },
+        QStringLiteral("parallel_read_cold_floor_ms"), parallelCatFolder(env.corpus), drop, drop);
+    cold.note = QStringLiteral("page cache dropped before every run; floor: ls | xargs -P 16 -n 500 cat");
+    env.time(QStringLiteral("cat_folder_cold_ms"), catFolder(env.corpus), drop).note =
+        QStringLiteral("page cache dropped before every run; find -exec cat +, one file after another");
+}
 
 QUENLARK_BENCH(benchReading, "store: reading the data folder")
 {

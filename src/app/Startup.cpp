@@ -17,9 +17,12 @@
 #include "store/RecordTable.h"
 #include "store/StoreCommands.h"
 
+#include "base/KeepAlive.h"
+
 #include <QDir>
 #include <QRadioButton>
 #include <memory>
+#include <optional>
 
 namespace quenlark {
 
@@ -96,7 +99,15 @@ void runStartup(MainContext& m)
             },
             splash.get());
         splash->showInFront();
+        // While the welcome waits for OK the folder is read on a thread of its own; the
+        // encrypted records were restored before (the box comes only after that), so
+        // nothing of the start-up changes the files any more. The folder watcher names
+        // every change from before the reading began, so that after OK only the files
+        // changed meanwhile are read again (by their stamps, where no watcher vouches).
+        std::optional<FolderReadingAhead> ahead;
         if (password.isEmpty()) {
+            startNamingChanges(m);
+            ahead.emplace(m.app.dataFolder);
             m.app.dialogs.message(
                 splash.get(),
                 QStringLiteral("Welcome to the Quenlark Information Manager!  Click OK to load your data."),
@@ -104,8 +115,13 @@ void runStartup(MainContext& m)
         }
         splash->setCursor(Qt::WaitCursor);
         form->setCursor(Qt::WaitCursor);
-        startNamingChanges(m);
-        readFolderAndList(m);
+        if (ahead && ahead->take(m.app.table, [] { keepAlive(); })) {
+            // In step with the folder as a whole reading now would leave it, then listed.
+            ReloadRecords(m);
+        } else {
+            startNamingChanges(m);
+            readFolderAndList(m);
+        }
         splash->unsetCursor();
         splash.reset();
         form->unsetCursor();

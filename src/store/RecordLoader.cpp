@@ -19,7 +19,11 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <semaphore>
 #include <system_error>
 #include <thread>
 
@@ -72,16 +76,77 @@ bool quietBytes(int folderFd, const QString& folderPath, const QString& name, qi
     return true;
 }
 
-// Reads the listed files from 'first' up to 'end' quietly into their places.
+// How many of the readers of a folder read at once: as many as turn bytes into rows
+// while the files come from memory (more would only take turns on the cores), all of
+// them once the disk is seen to be slow (a few reads that waited on it).
+class ReadersAtWork
+{
+public:
+    ReadersAtWork(int threads, bool slow) : m_threads(threads), m_slow(slow) {}
+
+    // Waits for a place; false when every reader may read (no place to give back).
+    bool enter()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_slow || m_active < m_threads; });
+        if (m_slow)
+            return false;
+        ++m_active;
+        return true;
+    }
+    void leave(bool entered)
+    {
+        if (entered) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            --m_active;
+        }
+        m_changed.notify_one();
+    }
+    // Told how long a file took to read: a few that waited on the disk let every reader in.
+    void tookMs(double ms)
+    {
+        constexpr double kWaitedOnDisk = 2.0;
+        constexpr int kSlowReads = 4;
+        if (ms < kWaitedOnDisk || m_slowSeen.fetch_add(1) + 1 != kSlowReads)
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_slow = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    const int m_threads;
+    bool m_slow;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_active = 0;
+    std::atomic<int> m_slowSeen{0};
+};
+
+// Reads the listed files from 'first' up to 'end' quietly into their places; the bytes
+// read are turned into rows only while a place among the 'working' threads is had.
 void readQuietly(int folderFd, const QString& folderPath, qint64 nowMs, const QStringList& names,
-                 qsizetype first, qsizetype end, bool withLines, std::vector<QuietReading>& into)
+                 qsizetype first, qsizetype end, bool withLines, std::vector<QuietReading>& into,
+                 std::counting_semaphore<>& working, ReadersAtWork& readers)
 {
     thread_local QByteArray bytes;
+    const bool entered = readers.enter();
+    const auto leave = qScopeGuard([&] { readers.leave(entered); });
     for (qsizetype i = first; i < end; ++i) {
         try {
             QuietReading& reading = into[std::size_t(i)];
-            if (!quietBytes(folderFd, folderPath, names[i], nowMs, bytes, reading.stamp))
+            const auto started = std::chrono::steady_clock::now();
+            const bool read = quietBytes(folderFd, folderPath, names[i], nowMs, bytes, reading.stamp);
+            if (entered)
+                readers.tookMs(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                        .count());
+            if (!read)
                 continue;
+            working.acquire();
+            const auto release = qScopeGuard([&working] { working.release(); });
             reading.record = listedTableRecord(bytes, names[i]);
             if (withLines)
                 reading.line = TopicLine(reading.record.subject(), names[i]);
@@ -93,8 +158,8 @@ void readQuietly(int folderFd, const QString& folderPath, qint64 nowMs, const QS
     }
 }
 
-// How many threads read a folder: the plan's number, else two where the machine has
-// more than one core.
+// How many threads turn a folder's bytes into rows: the plan's number, else two where
+// the machine has more than one core.
 int readingThreads(const ReadingPlan& plan)
 {
     if (plan.threads > 0)
@@ -102,18 +167,33 @@ int readingThreads(const ReadingPlan& plan)
     return std::thread::hardware_concurrency() > 1 ? 2 : 1;
 }
 
-// The files of 'names' read ahead on 'threads' threads (this one among them), each
-// taking the next 'chunk' files in turn: the readings land in listing order whatever
-// thread made them. Only as many files are read ahead as the table can take; the rest
-// are left to the usual reading.
+// How many of a folder's files are read at once: most of the time a reader waits on the
+// disk, so sixteen keep a cold disk busy while the work on the bytes stays with
+// 'threads'.
+int readingReaders(const ReadingPlan& plan, int threads)
+{
+    constexpr int kReadsInFlight = 16;
+    if (plan.readers > 0)
+        return qMax(plan.readers, threads);
+    return threads > 1 ? qMax(kReadsInFlight, threads) : threads;
+}
+
+// The files of 'names' read ahead by 'readers' threads (this one among them), each
+// taking the next 'chunk' files in turn, and turned into rows by at most 'threads' of
+// them at once: the readings land in listing order whatever thread made them. Only as
+// many files are read ahead as the table can take; the rest are left to the usual
+// reading.
 std::vector<QuietReading> readAhead(const FolderStamps& stamps, const QString& folderPath,
-                                    const QStringList& names, int threads, int chunk, bool withLines)
+                                    const QStringList& names, int threads, int readers, int chunk,
+                                    bool allReaders, bool withLines)
 {
     const qsizetype ahead = qMin<qsizetype>(names.size(), RecordTable::Capacity + 1);
     std::vector<QuietReading> readings(std::size_t(names.size()));
     const int fd = stamps.fd();
-    parallelFor(ahead, threads, chunk, [&](qsizetype first, qsizetype last, bool userInterfaceThread) {
-        readQuietly(fd, folderPath, stamps.now(), names, first, last, withLines, readings);
+    std::counting_semaphore<> working(threads);
+    ReadersAtWork atWork(threads, allReaders);
+    parallelFor(ahead, readers, chunk, [&](qsizetype first, qsizetype last, bool userInterfaceThread) {
+        readQuietly(fd, folderPath, stamps.now(), names, first, last, withLines, readings, working, atWork);
         if (userInterfaceThread)
             keepAlive();
     });
@@ -132,12 +212,14 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
     // it is opened; what they give is then taken in listing order exactly as one thread
     // reading them in turn takes it.
     const int threads = readingThreads(plan);
+    const int readers = readingReaders(plan, threads);
     QStringList names;
     std::vector<FileStamp> found;
-    const bool stamped = listRecordFiles(folder.path(), stamps, names, found, threads == 1);
+    const bool stamped = listRecordFiles(folder.path(), stamps, names, found, readers == 1);
     std::vector<QuietReading> readings;
-    if (threads > 1 && names.size() > 1)
-        readings = readAhead(stamps, folder.path(), names, threads, qMax(1, plan.chunk), bool(topic));
+    if (readers > 1 && names.size() > 1)
+        readings = readAhead(stamps, folder.path(), names, threads, readers, qMax(1, plan.chunk),
+                             plan.allReaders, bool(topic));
     int row = 0;
     // A file that cannot be a record (far too large, or no ordinary file) is left unread
     // and does not stop the others; the first one is reported once they are all in.
@@ -190,6 +272,75 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
         text += QStringLiteral(", nor were ") + QString::number(unreadCount - 1) +
                 QStringLiteral(" more such files");
     throw RunError(unread->number(), text + QStringLiteral("; the other records were loaded"));
+}
+
+// What the reading thread and its owner share: the reading's table and how it ended.
+struct FolderReadingAhead::Shared
+{
+    Shared(const DataFolder& from, qint64 now) : folder(from), nowMs(now) {}
+    DataFolder folder;
+    qint64 nowMs = 0;
+    RecordTable table;
+    bool failed = false; // written before 'ended', read after it
+    std::atomic<bool> ended{false};
+    std::jthread thread; // last: joined before the rest goes
+};
+
+namespace {
+std::atomic<int> readingsAheadEnded{0};
+} // namespace
+
+int FolderReadingAhead::endedSoFar()
+{
+    return readingsAheadEnded.load();
+}
+
+FolderReadingAhead::FolderReadingAhead(const DataFolder& folder, qint64 nowMs)
+    : m_shared(std::make_unique<Shared>(folder, nowMs))
+{
+    Shared* shared = m_shared.get();
+    try {
+        shared->thread = std::jthread([shared] {
+            try {
+                readAllRecords(shared->folder, shared->table, {}, shared->nowMs);
+            } catch (...) {
+                shared->failed = true; // met again, and reported, by the usual reading
+            }
+            shared->ended = true;
+            ++readingsAheadEnded;
+        });
+    } catch (const std::system_error&) {
+        shared->failed = true; // no thread to be had: the usual reading does it all
+        shared->ended = true;
+        ++readingsAheadEnded;
+    }
+}
+
+FolderReadingAhead::~FolderReadingAhead() = default;
+
+bool FolderReadingAhead::take(RecordTable& into, const std::function<void()>& waiting)
+{
+    if (!m_shared)
+        return false;
+    Shared& shared = *m_shared;
+    while (!shared.ended.load()) {
+        if (waiting)
+            waiting();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (shared.thread.joinable())
+        shared.thread.join();
+    const bool ok = !shared.failed;
+    if (ok) {
+        std::vector<TableRecord> rows(std::size_t(shared.table.count()));
+        for (int row = 0; row < shared.table.count(); ++row)
+            rows[std::size_t(row)] = shared.table.takeRecord(row);
+        into.clear();
+        into.replaceAll(std::move(rows));
+        into.setSourceFolder(shared.table.sourceFolder());
+    }
+    m_shared.reset();
+    return ok;
 }
 
 bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& removedTopics,

@@ -9,20 +9,29 @@
 #include <QSet>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace quenlark {
 
 class DataFolder;
 
-// How readAllRecords reads: on how many threads (0: two where the machine has more
-// than one core, else one), each taking 'chunk' files at a time. One thread reads the
-// files in turn on the calling thread; more give exactly the same table, topics and
-// errors.
+// How readAllRecords reads: how many threads turn bytes into rows at once ('threads', 0:
+// two where the machine has more than one core, else one) and how many files are read
+// at most ('readers', 0: sixteen where more than one thread takes part, else as many as
+// 'threads'; never fewer than 'threads'), each reader taking 'chunk' files at a time. A
+// cold disk answers many reads in flight far sooner than one after another, while the
+// work on the bytes stays on the cores; files that come from memory are read by as many
+// readers as 'threads' (more would only take turns on the cores) until a few reads are
+// seen to wait on the disk, or from the start with 'allReaders'. One thread reads the
+// files in turn on the calling thread; more, or more readers, give exactly the same
+// table, topics and errors.
 struct ReadingPlan
 {
     int threads = 0;
     int chunk = 64;
+    int readers = 0;
+    bool allReaders = false;
 };
 
 // A listed file that a reading following the folder left out because it could not be
@@ -67,6 +76,36 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
 // With 'skipped' given, a file that cannot be read or parsed (or is refused unread) does
 // not end the refresh: it keeps the row it had (its stamp forgotten, so that every later
 // reading looks at it again) or gets none, and is added to 'skipped'.
+// A whole reading of the data folder (as readAllRecords with no topics, on the usual
+// plan) made on a thread of its own, so that it goes on while the user interface waits
+// for something else, such as the user answering a message. Started when made; the
+// destructor waits for the reading to end. What it read is good only as a start: the
+// folder may change meanwhile, so the taker brings it in step (refreshRecords, with the
+// folder watcher's names of the changes since before the reading began, or the stamps).
+class FolderReadingAhead
+{
+public:
+    FolderReadingAhead(const DataFolder& folder, qint64 nowMs = 0);
+    ~FolderReadingAhead();
+    FolderReadingAhead(const FolderReadingAhead&) = delete;
+    FolderReadingAhead& operator=(const FolderReadingAhead&) = delete;
+
+    // Waits for the reading to end, calling 'waiting' every millisecond or so. True
+    // when it ended without any failure: the rows it read then replace those of 'into',
+    // which is left as readAllRecords would have left it then (its source folder set).
+    // False, with 'into' untouched, when anything failed (the caller then reads the folder
+    // the usual way, which meets and reports the failure itself). Once only.
+    bool take(RecordTable& into, const std::function<void()>& waiting = {});
+
+    // How many readings ahead of this process have ended so far, taken or not (for tests
+    // that change the folder after a reading ahead is done).
+    static int endedSoFar();
+
+private:
+    struct Shared;
+    std::unique_ptr<Shared> m_shared;
+};
+
 bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& removedTopics,
                     QStringList& addedTopics, qint64 nowMs = 0, const QSet<QString>* changedNames = nullptr,
                     std::vector<SkippedFile>* skipped = nullptr);

@@ -1,11 +1,12 @@
 // The start-up sequence and the record list: first start, a folder of records, a
 // location file naming a missing folder, bad record files, Show all and its progress,
-// and the 32000-record limit.
+// the 32000-record limit, and a folder changed while the welcome waits.
 #include "app/StartupReport.h"
 #include "widgets/ProgressBar.h"
 #include "widgets/TextBoxes.h"
 #include "widgets/TopicListBox.h"
 #include "store/RecordFile.h"
+#include "store/RecordLoader.h"
 #include "store/RecordTable.h"
 #include "text/TopicLine.h"
 #include "location/DataLocationFile.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -71,6 +74,8 @@ private Q_SLOTS:
     void progressRunsThroughTwoHundredAndEndsAtZero();
     void moreThan32000Records();
     void startupReportOnlyWhenAsked();
+    void changesWhileTheWelcomeWaitsAreSeenAfterOK_data();
+    void changesWhileTheWelcomeWaitsAreSeenAfterOK();
 };
 
 void TestStartup::firstStartWithoutLocationFile()
@@ -362,6 +367,75 @@ void TestStartup::startupReportOnlyWhenAsked()
     f.ui().mainWindow->repaint();
     QTest::qWait(50);
     QCOMPARE(f.endProgramCalls, 1);
+}
+
+void TestStartup::changesWhileTheWelcomeWaitsAreSeenAfterOK_data()
+{
+    QTest::addColumn<bool>("afterReading"); // the changes made once the folder was read ahead
+    QTest::newRow("after the folder was read ahead") << true;
+    QTest::newRow("while it may still be read") << false;
+}
+
+// The folder is read while the welcome waits for OK. Files added, rewritten (with
+// another size, and with the same size) and removed while the box waits are seen after
+// OK exactly as a start that read the folder only then sees them: the same rows and the
+// same list, and the welcome the only message.
+void TestStartup::changesWhileTheWelcomeWaitsAreSeenAfterOK()
+{
+    QFETCH(bool, afterReading);
+    MainWindowFixture f;
+    QStringList names;
+    for (int i = 0; i < 200; ++i) {
+        names << QStringLiteral("%1.ACC").arg(10000000000LL + i);
+        f.writeRecord(names.back(), QStringLiteral("subject %1").arg(i, 3, 10, QChar(u'0')),
+                      QStringLiteral("body %1").arg(i));
+    }
+    f.writeLocation(f.dataPath());
+    const int ended = FolderReadingAhead::endedSoFar();
+    bool changed = false;
+    bool readAhead = false;
+    f.dialogs.onShow = [&](const ScriptedDialogs::Shown& shown) {
+        if (shown.title != u"Welcome!")
+            return;
+        if (afterReading) {
+            // A guard against waiting for ever, not a measure: the reading ends long before.
+            const QDeadlineTimer guard(60000);
+            while (FolderReadingAhead::endedSoFar() == ended && !guard.hasExpired())
+                QThread::msleep(1);
+        }
+        readAhead = FolderReadingAhead::endedSoFar() > ended;
+        f.writeRecord(QStringLiteral("20000000001.ACC"), QStringLiteral("added while waiting"),
+                      QStringLiteral("new"));
+        f.writeRecord(names[5], QStringLiteral("changed while waiting"),
+                      QStringLiteral("a longer body than before"));
+        f.writeRecord(names[6], QStringLiteral("SUBJECT 006"), QStringLiteral("BODY 6"));
+        QVERIFY(QFile::remove(f.dataPath() + names[7]));
+        changed = true;
+    };
+    f.start();
+    QVERIFY(changed);
+    if (afterReading)
+        QVERIFY(readAhead);
+    QCOMPARE(f.dialogs.log(), QStringList{QStringLiteral("Welcome! | ") + kWelcome});
+
+    RecordTable plain;
+    readAllRecords(DataFolder(f.dataPath()), plain, {}, 0, ReadingPlan{1, 64});
+    QCOMPARE(f.table.count(), plain.count());
+    for (int row = 0; row < plain.count(); ++row) {
+        QCOMPARE(f.table.fileName(row), plain.fileName(row));
+        QCOMPARE(f.table.subject(row), plain.subject(row));
+        QCOMPARE(f.table.body(row), plain.body(row));
+        QCOMPARE(f.table.searchable(row), plain.searchable(row));
+    }
+    QStringList want;
+    for (const int row : plain.topicOrder())
+        want << plain.topicLine(row);
+    QCOMPARE(f.ui().topicList->topics(), want);
+    const QString all = want.join(u'|');
+    QVERIFY(all.contains(QStringLiteral("added while waiting")));
+    QVERIFY(all.contains(QStringLiteral("changed while waiting")));
+    QVERIFY(all.contains(QStringLiteral("SUBJECT 006")));
+    QVERIFY(!all.contains(names[7]));
 }
 
 QTEST_MAIN(TestStartup)

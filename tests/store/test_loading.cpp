@@ -1,6 +1,8 @@
 // Reading the data folder fast: a record's fields folded straight from their bytes give
-// exactly the row its decoded texts give, and a folder read on several threads gives
-// exactly the table, topics and report of one thread reading its files in turn.
+// exactly the row its decoded texts give, a folder read on several threads (and by many
+// readers) gives exactly the table, topics and report of one thread reading its files in
+// turn, and a reading made ahead, brought in step after changes made meanwhile, gives
+// exactly a fresh reading.
 #include "base/DataFolder.h"
 #include "base/RunError.h"
 #include "text/Text8Bit.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +74,9 @@ private Q_SLOTS:
     void randomFieldsFoldedFromBytesGiveTheDecodedRow();
     void readingOnThreadsGivesWhatOneThreadGives_data();
     void readingOnThreadsGivesWhatOneThreadGives();
+    void readingAheadBroughtInStepGivesAFreshReading_data();
+    void readingAheadBroughtInStepGivesAFreshReading();
+    void aReadingAheadThatFailsLeavesTheTableAlone();
 };
 
 void TestLoading::fieldsFoldedFromBytesGiveTheDecodedRow_data()
@@ -194,9 +200,11 @@ void TestLoading::readingOnThreadsGivesWhatOneThreadGives_data()
 }
 
 // The folder is read once on one thread, then on two and three threads taking one, two
-// or the usual number of files at a time; every reading leaves the same rows (stored
-// form and stamp included), hands over the same topic lines in the same order and ends
-// with the same report.
+// or the usual number of files at a time, and by eight or sixteen readers (as many as
+// the threads at once, as from memory, or all at once, as from a slow disk) handing
+// their bytes to one or two threads; every reading leaves the same rows (stored form and stamp
+// included), hands over the same topic lines in the same order and ends with the same
+// report.
 void TestLoading::readingOnThreadsGivesWhatOneThreadGives()
 {
     QFETCH(QStringList, files);
@@ -252,7 +260,9 @@ void TestLoading::readingOnThreadsGivesWhatOneThreadGives()
     const qint64 ahead = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
     Reading one;
     readFolder(base, ReadingPlan{1, 64}, one, ahead);
-    for (const ReadingPlan plan : {ReadingPlan{2, 1}, ReadingPlan{3, 2}, ReadingPlan{2, 64}, ReadingPlan{}}) {
+    for (const ReadingPlan plan : {ReadingPlan{2, 1}, ReadingPlan{3, 2}, ReadingPlan{2, 64}, ReadingPlan{},
+                                   ReadingPlan{1, 1, 8}, ReadingPlan{2, 3, 16}, ReadingPlan{2, 1, 2},
+                                   ReadingPlan{1, 1, 8, true}, ReadingPlan{2, 3, 16, true}}) {
         Reading many;
         readFolder(base, plan, many, ahead);
         QCOMPARE(many.error, one.error);
@@ -273,6 +283,149 @@ void TestLoading::readingOnThreadsGivesWhatOneThreadGives()
     QCOMPARE(one.error.has_value(), refused || failed);
     if (failed)
         QCOMPARE(*one.error, int(RunError::InputPastEndOfFile));
+}
+
+void TestLoading::readingAheadBroughtInStepGivesAFreshReading_data()
+{
+    QTest::addColumn<bool>("named"); // the changed names given, as a folder watcher gives them
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("changed names, seed 1") << true << 1u;
+    QTest::newRow("changed names, seed 2") << true << 2u;
+    QTest::newRow("stamps, seed 3") << false << 3u;
+    QTest::newRow("stamps, seed 4") << false << 4u;
+}
+
+// A folder of records is read ahead; then files are added, rewritten (in place with
+// another size, or replaced by a file of the same size) and removed at random, as a sync
+// tool would; the reading ahead brought in step then holds exactly what a fresh reading
+// of the folder holds (rows, stored form and stamps), and the topics it says went and
+// came turn the old list into the fresh one.
+void TestLoading::readingAheadBroughtInStepGivesAFreshReading()
+{
+    QFETCH(bool, named);
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    QTemporaryDir dir;
+    const QString base = dir.path() + u'/';
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(base + name);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+    };
+    auto text = [&](int length) {
+        QByteArray t;
+        for (int i = 0; i < length; ++i)
+            t += "abcdefghij KLMNOP\xE9~"[random.bounded(19)];
+        return t;
+    };
+    QStringList names;
+    for (int i = 0; i < 300; ++i) {
+        names << QStringLiteral("%1.AC%2").arg(10000000000LL + i).arg(i % 3 ? u'C' : u'P');
+        write(names.back(), plainFile(text(1 + random.bounded(30)), text(random.bounded(400))));
+    }
+    const qint64 ahead = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+    const DataFolder folder(base);
+    RecordTable table;
+    table.setRow(0, QStringLiteral("left.ACC"), QStringLiteral("from before"), QString());
+    FolderReadingAhead reading(folder, ahead);
+    QVERIFY(reading.take(table));
+    QCOMPARE(table.count(), 300);
+    QStringList listed;
+    for (int row = 0; row < table.count(); ++row)
+        listed << table.topicLine(row);
+
+    QSet<QString> changed;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = names[random.bounded(names.size())];
+        if (changed.contains(name))
+            continue;
+        changed.insert(name);
+        switch (random.bounded(3)) {
+        case 0: // removed
+            QVERIFY(QFile::remove(base + name));
+            names.removeAll(name);
+            break;
+        case 1: { // rewritten in place, another size
+            QFile f(base + name);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const qint64 size = f.size();
+            f.close();
+            QByteArray bytes;
+            do
+                bytes = plainFile(text(1 + random.bounded(30)), text(random.bounded(400)));
+            while (bytes.size() == size);
+            write(name, bytes);
+            break;
+        }
+        default: { // replaced by a new file of the same size
+            QFile f(base + name);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QByteArray bytes = f.readAll();
+            f.close();
+            for (char& c : bytes) { // letters swap case: quotes and line ends stay
+                if (c >= 'a' && c <= 'j')
+                    c = char(c - 'a' + 'A');
+                else if (c >= 'K' && c <= 'P')
+                    c = char(c - 'A' + 'a');
+            }
+            write(QStringLiteral(".new"), bytes);
+            QVERIFY(QFile::remove(base + name));
+            QVERIFY(QFile::rename(base + QStringLiteral(".new"), base + name));
+            break;
+        }
+        }
+    }
+    for (int i = 0; i < 10; ++i) { // added
+        const QString name = QStringLiteral("%1.ACC").arg(20000000000LL + i);
+        write(name, plainFile(text(1 + random.bounded(30)), text(random.bounded(400))));
+        changed.insert(name);
+    }
+
+    QStringList removed, added;
+    QVERIFY(refreshRecords(folder, table, removed, added, ahead, named ? &changed : nullptr));
+    Reading fresh;
+    readFolder(base, ReadingPlan{1, 64}, fresh, ahead);
+    QVERIFY(!fresh.error);
+    QCOMPARE(table.count(), fresh.table.count());
+    for (int row = 0; row < fresh.table.count(); ++row)
+        compareRecords(table.record(row), fresh.table.record(row));
+    QCOMPARE(table.sourceFolder(), fresh.table.sourceFolder());
+    for (const QString& line : removed)
+        QVERIFY2(listed.removeOne(line), qPrintable(line));
+    listed += added;
+    listed.sort();
+    fresh.topics.sort();
+    QCOMPARE(listed, fresh.topics);
+    QVERIFY(!added.isEmpty() && !removed.isEmpty());
+}
+
+// A reading ahead that meets a file it cannot take (one field only, or one far too
+// large) hands nothing over: the table stays as it was, for the usual reading to meet
+// and report the failure itself.
+void TestLoading::aReadingAheadThatFailsLeavesTheTableAlone()
+{
+    for (const bool large : {false, true}) {
+        QTemporaryDir dir;
+        const QString base = dir.path() + u'/';
+        for (int i = 0; i < 50; ++i) {
+            QFile f(base + QStringLiteral("%1.ACC").arg(10000000000LL + i));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (i == 25)
+                QVERIFY(large ? f.resize(kLargestRecordFile + 1) : f.write("\"one field\"") > 0);
+            else
+                f.write(plainFile("subject " + QByteArray::number(i), "body"));
+        }
+        RecordTable table;
+        table.setRow(0, QStringLiteral("kept.ACC"), QStringLiteral("kept"), QStringLiteral("as it was"));
+        table.setSourceFolder(QStringLiteral("/elsewhere/"));
+        const int ended = FolderReadingAhead::endedSoFar();
+        FolderReadingAhead reading{DataFolder(base)};
+        QVERIFY(!reading.take(table));
+        QCOMPARE(FolderReadingAhead::endedSoFar(), ended + 1);
+        QCOMPARE(table.count(), 1);
+        QCOMPARE(table.subject(0), QStringLiteral("kept"));
+        QCOMPARE(table.sourceFolder(), QStringLiteral("/elsewhere/"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLoading)
