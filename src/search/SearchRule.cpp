@@ -7,9 +7,15 @@
 #include <QStringView>
 
 #include <array>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <type_traits>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define QUENLARK_SSE2 1
+#endif
 
 namespace quenlark {
 
@@ -46,10 +52,6 @@ constexpr std::array<quint16, 256> makeByteFrequencies()
 }
 constexpr std::array<quint16, 256> kByteFrequency = makeByteFrequencies();
 
-// Below this frequency a byte is rare enough to look for it alone (the C library's
-// memchr runs at memory speed) and compare the whole term only where it stands.
-constexpr quint16 kRareEnough = 200;
-
 } // namespace
 
 quint16 foldedByteFrequency(char byte)
@@ -57,48 +59,76 @@ quint16 foldedByteFrequency(char byte)
     return kByteFrequency[quint8(byte)];
 }
 
-struct TermFinder::Searcher
-{
-    explicit Searcher(const QByteArray& needle) : bmh(needle.cbegin(), needle.cend()) {}
-    std::boyer_moore_horspool_searcher<const char*> bmh;
-};
-
 TermFinder::TermFinder(const QString& term) : m_findable(!term.isEmpty() && !term.contains(u'~'))
 {
     if (!m_findable)
         return;
     appendFolded(m_needle, term);
+    auto frequency = [&](qsizetype i) { return kByteFrequency[quint8(m_needle[i])]; };
     for (qsizetype i = 1; i < m_needle.size(); ++i) {
-        if (kByteFrequency[quint8(m_needle[i])] < kByteFrequency[quint8(m_needle[m_rare])])
+        if (frequency(i) < frequency(m_rare))
             m_rare = i;
     }
-    if (kByteFrequency[quint8(m_needle[m_rare])] > kRareEnough && m_needle.size() > 1)
-        m_searcher = std::make_unique<Searcher>(m_needle);
+    // The second place: the next rarest byte, a different one where the term has one,
+    // and of two as rare the one farther away (in another word, mostly), so that both
+    // bytes stand together far more seldom than either alone.
+    m_rare2 = m_rare;
+    auto better = [&](qsizetype i) {
+        if (m_rare2 == m_rare)
+            return true;
+        const bool differs = m_needle[i] != m_needle[m_rare];
+        const bool chosenDiffers = m_needle[m_rare2] != m_needle[m_rare];
+        if (differs != chosenDiffers)
+            return differs;
+        if (frequency(i) != frequency(m_rare2))
+            return frequency(i) < frequency(m_rare2);
+        return std::abs(i - m_rare) > std::abs(m_rare2 - m_rare);
+    };
+    for (qsizetype i = 0; i < m_needle.size(); ++i) {
+        if (i != m_rare && better(i))
+            m_rare2 = i;
+    }
 }
-
-TermFinder::~TermFinder() = default;
 
 const char* TermFinder::find(const char* begin, const char* end) const
 {
     const qsizetype length = m_needle.size();
     if (!m_findable || end - begin < length)
         return nullptr;
-    if (m_searcher) {
-        const auto [first, last] = m_searcher->bmh(begin, end);
-        return first == end ? nullptr : first;
-    }
-    // Look for the rarest byte of the term, then compare the whole term around it.
-    const char rare = m_needle[m_rare];
     const char* needle = m_needle.constData();
+    if (length == 1)
+        return static_cast<const char*>(std::memchr(begin, needle[0], size_t(end - begin)));
+    const char rare = needle[m_rare];
+    const char rare2 = needle[m_rare2];
     const char* lastStart = end - length;
-    for (const char* p = begin + m_rare; p <= lastStart + m_rare;) {
-        const char* hit = static_cast<const char*>(std::memchr(p, rare, size_t(lastStart + m_rare + 1 - p)));
+    const char* p = begin;
+#ifdef QUENLARK_SSE2
+    // Sixteen starts at once: where the rarest byte and the second one both stand.
+    const __m128i first = _mm_set1_epi8(rare);
+    const __m128i second = _mm_set1_epi8(rare2);
+    for (; lastStart - p >= 15; p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m_rare));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m_rare2));
+        auto both =
+            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+        while (both) {
+            const char* start = p + std::countr_zero(both);
+            if (std::memcmp(start, needle, size_t(length)) == 0)
+                return start;
+            both &= both - 1;
+        }
+    }
+#endif
+    // Elsewhere, and for the last starts: the rarest byte by the C library's memchr,
+    // then the second one, then the whole term.
+    while (p <= lastStart) {
+        const auto* hit = static_cast<const char*>(std::memchr(p + m_rare, rare, size_t(lastStart - p + 1)));
         if (!hit)
             return nullptr;
         const char* start = hit - m_rare;
-        if (std::memcmp(start, needle, size_t(length)) == 0)
+        if (start[m_rare2] == rare2 && std::memcmp(start, needle, size_t(length)) == 0)
             return start;
-        p = hit + 1;
+        p = start + 1;
     }
     return nullptr;
 }
