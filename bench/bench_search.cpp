@@ -150,6 +150,10 @@ QUENLARK_BENCH(benchSearchFiles, "search: Enter-key search over the files, besid
 {
     const bench::Terms terms = bench::searchTerms(env);
     bench::BenchApp app(env.corpus);
+    // Started, as the program always is before a search: the table read from the folder
+    // answers for every file unchanged since.
+    app.start();
+    app.dialogs.clear();
     app.ctx().ui.orOption->setChecked(true);
     // grep reads every file as UTF-8: in the real-text corpus it cannot match an accented
     // letter of a Windows-1252 file, which the program reads and finds, so it may list
