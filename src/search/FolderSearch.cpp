@@ -58,7 +58,7 @@ private:
 } // namespace
 
 void searchRecordFiles(const QString& folder, const SearchRule& rule, const RecordTable* table,
-                       const VisitRecordFile& visit, const std::function<void()>& waiting)
+                       const VisitRecordFile& visit, const std::function<void()>& waiting, qint64 nowMs)
 {
     // The files to read are read and matched on other threads, from the first one
     // handed over on, and taken here in the order of the listing; what they leave is
@@ -75,7 +75,7 @@ void searchRecordFiles(const QString& folder, const SearchRule& rule, const Reco
         });
         scan.finish();
     } else {
-        const FolderStamps stamps(folder, QDateTime::currentMSecsSinceEpoch());
+        const FolderStamps stamps(folder, nowMs ? nowMs : QDateTime::currentMSecsSinceEpoch());
         std::vector<FileStamp> found;
         listRecordFiles(folder, stamps, names, found, true);
         rowFor.assign(std::size_t(names.size()), -1);

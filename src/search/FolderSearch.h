@@ -20,8 +20,9 @@ using VisitRecordFile = std::function<void(bool listed, const QString& storedSub
 // refresh goes by), is matched on the row's searchable copy; every other file is read:
 // on worker threads where its shape is the plain one, else here in its turn, the
 // general way, whose errors (RunError) end the search. Without 'table' every file is
-// read. 'waiting' runs between files and while a worker's answer is awaited.
+// read. 'waiting' runs between files and while a worker's answer is awaited. 'nowMs' 0
+// takes the clock's time for settling the stamps.
 void searchRecordFiles(const QString& folder, const SearchRule& rule, const RecordTable* table,
-                       const VisitRecordFile& visit, const std::function<void()>& waiting);
+                       const VisitRecordFile& visit, const std::function<void()>& waiting, qint64 nowMs = 0);
 
 } // namespace quenlark
