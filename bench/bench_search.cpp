@@ -129,6 +129,14 @@ QUENLARK_BENCH(benchSearchButton, "search: Search! over the table, beside grep")
     const SearchRule rule(terms.never, QString(), false);
     auto& scan = env.time(QStringLiteral("search_scan_only_never_ms"), [&] { index.listedRows(rule); });
     scan.note = QStringLiteral("%1 MB folded").arg(double(index.bytes()) / 1e6, 0, 'f', 1);
+    for (const auto& [kind, term] : cases) {
+        if (term == terms.never)
+            continue;
+        const SearchRule only(term, QString(), false);
+        auto& alone = env.time(QStringLiteral("search_scan_only_%1_ms").arg(QLatin1String(kind)),
+                               [&] { index.listedRows(only); });
+        alone.note = QStringLiteral("\"%1\"").arg(term);
+    }
 }
 
 // A folder search by an outside tool, in a UTF-8 locale; the files it lists, counted.

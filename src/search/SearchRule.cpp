@@ -52,6 +52,11 @@ constexpr std::array<quint16, 256> makeByteFrequencies()
 }
 constexpr std::array<quint16, 256> kByteFrequency = makeByteFrequencies();
 
+// Below this frequency a byte is rare enough to look for it alone (the C library's
+// memchr runs at memory speed) and compare the term only where it stands; a term of
+// commoner bytes is looked for where its two rarest bytes stand together.
+constexpr quint16 kRareEnough = 40;
+
 } // namespace
 
 quint16 foldedByteFrequency(char byte)
@@ -69,10 +74,11 @@ TermFinder::TermFinder(const QString& term) : m_findable(!term.isEmpty() && !ter
         if (frequency(i) < frequency(m_rare))
             m_rare = i;
     }
-    // The second place: the next rarest byte, a different one where the term has one,
-    // and of two as rare the one farther away (in another word, mostly), so that both
-    // bytes stand together far more seldom than either alone.
+    // The second place: a different byte where the term has one, rare and far from the
+    // first (in another word, mostly), so that both stand together far more seldom than
+    // either alone: bytes close together in a common word come together with it.
     m_rare2 = m_rare;
+    auto score = [&](qsizetype i) { return double(frequency(i)) / double(1 + std::abs(i - m_rare)); };
     auto better = [&](qsizetype i) {
         if (m_rare2 == m_rare)
             return true;
@@ -80,9 +86,7 @@ TermFinder::TermFinder(const QString& term) : m_findable(!term.isEmpty() && !ter
         const bool chosenDiffers = m_needle[m_rare2] != m_needle[m_rare];
         if (differs != chosenDiffers)
             return differs;
-        if (frequency(i) != frequency(m_rare2))
-            return frequency(i) < frequency(m_rare2);
-        return std::abs(i - m_rare) > std::abs(m_rare2 - m_rare);
+        return score(i) < score(m_rare2);
     };
     for (qsizetype i = 0; i < m_needle.size(); ++i) {
         if (i != m_rare && better(i))
@@ -104,18 +108,20 @@ const char* TermFinder::find(const char* begin, const char* end) const
     const char* p = begin;
 #ifdef QUENLARK_SSE2
     // Sixteen starts at once: where the rarest byte and the second one both stand.
-    const __m128i first = _mm_set1_epi8(rare);
-    const __m128i second = _mm_set1_epi8(rare2);
-    for (; lastStart - p >= 15; p += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m_rare));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m_rare2));
-        auto both =
-            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
-        while (both) {
-            const char* start = p + std::countr_zero(both);
-            if (std::memcmp(start, needle, size_t(length)) == 0)
-                return start;
-            both &= both - 1;
+    if (kByteFrequency[quint8(rare)] > kRareEnough) {
+        const __m128i first = _mm_set1_epi8(rare);
+        const __m128i second = _mm_set1_epi8(rare2);
+        for (; lastStart - p >= 15; p += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m_rare));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m_rare2));
+            auto both = unsigned(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+            while (both) {
+                const char* start = p + std::countr_zero(both);
+                if (std::memcmp(start, needle, size_t(length)) == 0)
+                    return start;
+                both &= both - 1;
+            }
         }
     }
 #endif
