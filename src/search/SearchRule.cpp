@@ -16,6 +16,10 @@
 #include <emmintrin.h>
 #define QUENLARK_SSE2 1
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define QUENLARK_AVX2 1
+#endif
 
 namespace quenlark {
 
@@ -52,17 +56,71 @@ constexpr std::array<quint16, 256> makeByteFrequencies()
 }
 constexpr std::array<quint16, 256> kByteFrequency = makeByteFrequencies();
 
-// Below this frequency a byte is rare enough to look for it alone (the C library's
-// memchr runs at memory speed) and compare the term only where it stands; a term of
-// commoner bytes is looked for where its two rarest bytes stand together.
-constexpr quint16 kRareEnough = 40;
-
 } // namespace
 
 quint16 foldedByteFrequency(char byte)
 {
     return kByteFrequency[quint8(byte)];
 }
+
+namespace {
+
+// The first start from 'p' on, in whole blocks of starts, where the bytes at 'rare' and
+// 'rare2' are those of the term and so is the whole term; 'p' is left at the first start
+// no block looked at.
+#ifdef QUENLARK_SSE2
+const char* pairBlocksSse2(const char*& p, const char* lastStart, const char* needle, qsizetype length,
+                           qsizetype rare, qsizetype rare2)
+{
+    const __m128i first = _mm_set1_epi8(needle[rare]);
+    const __m128i second = _mm_set1_epi8(needle[rare2]);
+    for (; lastStart - p >= 15; p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + rare));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + rare2));
+        auto both =
+            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+        while (both) {
+            const char* start = p + std::countr_zero(both);
+            if (std::memcmp(start, needle, size_t(length)) == 0)
+                return start;
+            both &= both - 1;
+        }
+    }
+    return nullptr;
+}
+#endif
+
+#ifdef QUENLARK_AVX2
+// The same, thirty-two starts at once, on a processor that has AVX2.
+__attribute__((target("avx2"))) const char* pairBlocksAvx2(const char*& p, const char* lastStart,
+                                                           const char* needle, qsizetype length,
+                                                           qsizetype rare, qsizetype rare2)
+{
+    const __m256i first = _mm256_set1_epi8(needle[rare]);
+    const __m256i second = _mm256_set1_epi8(needle[rare2]);
+    for (; lastStart - p >= 31; p += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare2));
+        auto both = unsigned(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
+        while (both) {
+            const char* start = p + std::countr_zero(both);
+            if (std::memcmp(start, needle, size_t(length)) == 0)
+                return start;
+            both &= both - 1;
+        }
+    }
+    return nullptr;
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+} // namespace
 
 TermFinder::TermFinder(const QString& term) : m_findable(!term.isEmpty() && !term.contains(u'~'))
 {
@@ -106,24 +164,19 @@ const char* TermFinder::find(const char* begin, const char* end) const
     const char rare2 = needle[m_rare2];
     const char* lastStart = end - length;
     const char* p = begin;
-#ifdef QUENLARK_SSE2
-    // Sixteen starts at once: where the rarest byte and the second one both stand.
-    if (kByteFrequency[quint8(rare)] > kRareEnough) {
-        const __m128i first = _mm_set1_epi8(rare);
-        const __m128i second = _mm_set1_epi8(rare2);
-        for (; lastStart - p >= 15; p += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m_rare));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m_rare2));
-            auto both = unsigned(
-                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
-            while (both) {
-                const char* start = p + std::countr_zero(both);
-                if (std::memcmp(start, needle, size_t(length)) == 0)
-                    return start;
-                both &= both - 1;
-            }
-        }
+    // Where the processor compares many bytes at once, blocks of starts are tried where
+    // both chosen bytes stand: quicker than the C library's memchr for the rarest byte
+    // alone, which stops at every common word holding it (and the byte frequencies are
+    // only a guess for the text at hand).
+#ifdef QUENLARK_AVX2
+    if (hasAvx2()) {
+        if (const char* found = pairBlocksAvx2(p, lastStart, needle, length, m_rare, m_rare2))
+            return found;
     }
+#endif
+#ifdef QUENLARK_SSE2
+    if (const char* found = pairBlocksSse2(p, lastStart, needle, length, m_rare, m_rare2))
+        return found;
 #endif
     // Elsewhere, and for the last starts: the rarest byte by the C library's memchr,
     // then the second one, then the whole term.
