@@ -1,6 +1,7 @@
 #include "search/FolderSearch.h"
 
 #include "base/FileListing.h"
+#include "base/Workers.h"
 #include "search/RecordFileScan.h"
 #include "search/SearchIndex.h"
 #include "search/SearchRule.h"
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <thread>
 #include <vector>
 
 namespace quenlark {
@@ -68,6 +70,7 @@ void searchRecordFiles(const QString& folder, const SearchRule& rule, const Reco
     // For each listed file: the table row that answers for it, or -1 when it is read.
     std::vector<int> rowFor;
     std::vector<char> listedRows;
+    std::vector<QString> subjects; // of the rows listed
     if (!table || table->count() == 0 || table->sourceFolder() != folder) {
         forEachListedFile(folder, FilePattern::records(), [&](const QString& name) {
             names.append(name);
@@ -96,6 +99,18 @@ void searchRecordFiles(const QString& folder, const SearchRule& rule, const Reco
             SearchIndex index;
             index.update(*table);
             listedRows = index.listedRows(rule);
+            // The subjects of the rows listed are made on two threads, as the workers
+            // make those of the files they read.
+            const std::vector<int>& used = rowFor;
+            subjects.resize(std::size_t(table->count()));
+            parallelFor(qsizetype(used.size()), std::thread::hardware_concurrency() > 1 ? 2 : 1, 256,
+                        [&](qsizetype from, qsizetype to, bool) {
+                            for (qsizetype i = from; i < to; ++i) {
+                                const int row = used[std::size_t(i)];
+                                if (row >= 0 && listedRows[std::size_t(row)])
+                                    subjects[std::size_t(row)] = table->subject(row);
+                            }
+                        });
         }
     }
 
@@ -108,7 +123,7 @@ void searchRecordFiles(const QString& folder, const SearchRule& rule, const Reco
         if (!rowFor.empty() && rowFor[std::size_t(i)] >= 0) {
             const int row = rowFor[std::size_t(i)];
             const bool listed = listedRows[std::size_t(row)] != 0;
-            visit(listed, listed ? table->subject(row) : QString(), name);
+            visit(listed, subjects[std::size_t(row)], name);
             continue;
         }
         RecordFileScan::Answer answer = scan.take(nextRead++, waiting);
