@@ -129,6 +129,14 @@ QUENLARK_BENCH(benchSearchButton, "search: Search! over the table, beside grep")
     const SearchRule rule(terms.never, QString(), false);
     auto& scan = env.time(QStringLiteral("search_scan_only_never_ms"), [&] { index.listedRows(rule); });
     scan.note = QStringLiteral("%1 MB folded").arg(double(index.bytes()) / 1e6, 0, 'f', 1);
+    for (const auto& [kind, term] : cases) {
+        if (term == terms.never)
+            continue;
+        const SearchRule only(term, QString(), false);
+        auto& alone = env.time(QStringLiteral("search_scan_only_%1_ms").arg(QLatin1String(kind)),
+                               [&] { index.listedRows(only); });
+        alone.note = QStringLiteral("\"%1\"").arg(term);
+    }
 }
 
 // A folder search by an outside tool, in a UTF-8 locale; the files it lists, counted.
@@ -150,6 +158,10 @@ QUENLARK_BENCH(benchSearchFiles, "search: Enter-key search over the files, besid
 {
     const bench::Terms terms = bench::searchTerms(env);
     bench::BenchApp app(env.corpus);
+    // Started, as the program always is before a search: the table read from the folder
+    // answers for every file unchanged since.
+    app.start();
+    app.dialogs.clear();
     app.ctx().ui.orOption->setChecked(true);
     // grep reads every file as UTF-8: in the real-text corpus it cannot match an accented
     // letter of a Windows-1252 file, which the program reads and finds, so it may list

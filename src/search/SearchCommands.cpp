@@ -12,7 +12,7 @@
 #include "widgets/TextBoxes.h"
 #include "widgets/TopicListBox.h"
 #include "text/Matching.h"
-#include "search/RecordFileScan.h"
+#include "search/FolderSearch.h"
 #include "search/SearchIndex.h"
 #include "search/SearchRule.h"
 #include "store/ListedRecord.h"
@@ -105,37 +105,14 @@ void SearchRecords(MainContext& m)
 void SearchRecordFiles(MainContext& m, const QString& first, const QString& second)
 {
     runSearch(m, first, second, [&](const SearchRule& rule, ResultList& results) {
-        QByteArray scratch;
-        QString subject;
-        // The files are read and matched on other threads, from the first names listed
-        // on, and taken here in the order of the listing; what they leave is read here
-        // the general way, in its turn.
-        RecordFileScan scan(m.app.dataFolder.path(), rule);
-        QStringList names;
-        forEachListedFile(m.app.dataFolder.path(), FilePattern::records(), [&](const QString& name) {
-            names.append(name);
-            scan.add(name);
-        });
-        scan.finish();
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            const QString& name = names[i];
-            keepAlive();
-            RecordFileScan::Answer answer = scan.take(i, [] { keepAlive(); });
-            if (answer.kind != RecordFileScan::Answer::LeftToCaller) {
-                results.visit(answer.kind == RecordFileScan::Answer::Listed, answer.storedSubject, name);
-                continue;
-            }
-            const std::optional<QByteArray> read = readListedBytes(m.app.dataFolder.filePath(name), name);
-            if (!read)
-                continue; // a sync tool's leftover, gone since the listing
-            const QByteArray& bytes = *read;
-            if (const std::optional<bool> listed = rule.matchesPlainFile(bytes, subject, scratch)) {
-                results.visit(*listed, subject, name);
-                continue;
-            }
-            const StoredRecord record = parseListedRecord(bytes, name);
-            results.visit(rule.matches(record.subject, record.body, scratch), record.subject, name);
-        }
+        // Files unchanged since the table read them are matched on its rows; the others
+        // are read afresh.
+        searchRecordFiles(
+            m.app.dataFolder.path(), rule, &m.app.table,
+            [&](bool listed, const QString& subject, const QString& name) {
+                results.visit(listed, subject, name);
+            },
+            [] { keepAlive(); });
     });
 }
 

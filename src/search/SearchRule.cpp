@@ -7,9 +7,19 @@
 #include <QStringView>
 
 #include <array>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <type_traits>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define QUENLARK_SSE2 1
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define QUENLARK_AVX2 1
+#endif
 
 namespace quenlark {
 
@@ -46,10 +56,6 @@ constexpr std::array<quint16, 256> makeByteFrequencies()
 }
 constexpr std::array<quint16, 256> kByteFrequency = makeByteFrequencies();
 
-// Below this frequency a byte is rare enough to look for it alone (the C library's
-// memchr runs at memory speed) and compare the whole term only where it stands.
-constexpr quint16 kRareEnough = 200;
-
 } // namespace
 
 quint16 foldedByteFrequency(char byte)
@@ -57,48 +63,131 @@ quint16 foldedByteFrequency(char byte)
     return kByteFrequency[quint8(byte)];
 }
 
-struct TermFinder::Searcher
+namespace {
+
+// The first start from 'p' on, in whole blocks of starts, where the bytes at 'rare' and
+// 'rare2' are those of the term and so is the whole term; 'p' is left at the first start
+// no block looked at.
+#ifdef QUENLARK_SSE2
+const char* pairBlocksSse2(const char*& p, const char* lastStart, const char* needle, qsizetype length,
+                           qsizetype rare, qsizetype rare2)
 {
-    explicit Searcher(const QByteArray& needle) : bmh(needle.cbegin(), needle.cend()) {}
-    std::boyer_moore_horspool_searcher<const char*> bmh;
-};
+    const __m128i first = _mm_set1_epi8(needle[rare]);
+    const __m128i second = _mm_set1_epi8(needle[rare2]);
+    for (; lastStart - p >= 15; p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + rare));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + rare2));
+        auto both =
+            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+        while (both) {
+            const char* start = p + std::countr_zero(both);
+            if (std::memcmp(start, needle, size_t(length)) == 0)
+                return start;
+            both &= both - 1;
+        }
+    }
+    return nullptr;
+}
+#endif
+
+#ifdef QUENLARK_AVX2
+// The same, thirty-two starts at once, on a processor that has AVX2.
+__attribute__((target("avx2"))) const char* pairBlocksAvx2(const char*& p, const char* lastStart,
+                                                           const char* needle, qsizetype length,
+                                                           qsizetype rare, qsizetype rare2)
+{
+    const __m256i first = _mm256_set1_epi8(needle[rare]);
+    const __m256i second = _mm256_set1_epi8(needle[rare2]);
+    for (; lastStart - p >= 31; p += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare2));
+        auto both = unsigned(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
+        while (both) {
+            const char* start = p + std::countr_zero(both);
+            if (std::memcmp(start, needle, size_t(length)) == 0)
+                return start;
+            both &= both - 1;
+        }
+    }
+    return nullptr;
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+} // namespace
 
 TermFinder::TermFinder(const QString& term) : m_findable(!term.isEmpty() && !term.contains(u'~'))
 {
     if (!m_findable)
         return;
     appendFolded(m_needle, term);
+    auto frequency = [&](qsizetype i) { return kByteFrequency[quint8(m_needle[i])]; };
     for (qsizetype i = 1; i < m_needle.size(); ++i) {
-        if (kByteFrequency[quint8(m_needle[i])] < kByteFrequency[quint8(m_needle[m_rare])])
+        if (frequency(i) < frequency(m_rare))
             m_rare = i;
     }
-    if (kByteFrequency[quint8(m_needle[m_rare])] > kRareEnough && m_needle.size() > 1)
-        m_searcher = std::make_unique<Searcher>(m_needle);
+    // The second place: a different byte where the term has one, rare and far from the
+    // first (in another word, mostly), so that both stand together far more seldom than
+    // either alone: bytes close together in a common word come together with it.
+    m_rare2 = m_rare;
+    auto score = [&](qsizetype i) { return double(frequency(i)) / double(1 + std::abs(i - m_rare)); };
+    auto better = [&](qsizetype i) {
+        if (m_rare2 == m_rare)
+            return true;
+        const bool differs = m_needle[i] != m_needle[m_rare];
+        const bool chosenDiffers = m_needle[m_rare2] != m_needle[m_rare];
+        if (differs != chosenDiffers)
+            return differs;
+        return score(i) < score(m_rare2);
+    };
+    for (qsizetype i = 0; i < m_needle.size(); ++i) {
+        if (i != m_rare && better(i))
+            m_rare2 = i;
+    }
 }
-
-TermFinder::~TermFinder() = default;
 
 const char* TermFinder::find(const char* begin, const char* end) const
 {
     const qsizetype length = m_needle.size();
     if (!m_findable || end - begin < length)
         return nullptr;
-    if (m_searcher) {
-        const auto [first, last] = m_searcher->bmh(begin, end);
-        return first == end ? nullptr : first;
-    }
-    // Look for the rarest byte of the term, then compare the whole term around it.
-    const char rare = m_needle[m_rare];
     const char* needle = m_needle.constData();
+    if (length == 1)
+        return static_cast<const char*>(std::memchr(begin, needle[0], size_t(end - begin)));
+    const char rare = needle[m_rare];
+    const char rare2 = needle[m_rare2];
     const char* lastStart = end - length;
-    for (const char* p = begin + m_rare; p <= lastStart + m_rare;) {
-        const char* hit = static_cast<const char*>(std::memchr(p, rare, size_t(lastStart + m_rare + 1 - p)));
+    const char* p = begin;
+    // Where the processor compares many bytes at once, blocks of starts are tried where
+    // both chosen bytes stand: quicker than the C library's memchr for the rarest byte
+    // alone, which stops at every common word holding it (and the byte frequencies are
+    // only a guess for the text at hand).
+#ifdef QUENLARK_AVX2
+    if (hasAvx2()) {
+        if (const char* found = pairBlocksAvx2(p, lastStart, needle, length, m_rare, m_rare2))
+            return found;
+    }
+#endif
+#ifdef QUENLARK_SSE2
+    if (const char* found = pairBlocksSse2(p, lastStart, needle, length, m_rare, m_rare2))
+        return found;
+#endif
+    // Elsewhere, and for the last starts: the rarest byte by the C library's memchr,
+    // then the second one, then the whole term.
+    while (p <= lastStart) {
+        const auto* hit = static_cast<const char*>(std::memchr(p + m_rare, rare, size_t(lastStart - p + 1)));
         if (!hit)
             return nullptr;
         const char* start = hit - m_rare;
-        if (std::memcmp(start, needle, size_t(length)) == 0)
+        if (start[m_rare2] == rare2 && std::memcmp(start, needle, size_t(length)) == 0)
             return start;
-        p = hit + 1;
+        p = start + 1;
     }
     return nullptr;
 }

@@ -24,7 +24,6 @@ class TermFinder
 {
 public:
     explicit TermFinder(const QString& term);
-    ~TermFinder();
     TermFinder(const TermFinder&) = delete;
     TermFinder& operator=(const TermFinder&) = delete;
 
@@ -34,11 +33,12 @@ public:
     const char* find(const char* begin, const char* end) const;
 
 private:
-    struct Searcher;
     QByteArray m_needle;
     bool m_findable = false;
-    qsizetype m_rare = 0; // index of the term's rarest byte
-    std::unique_ptr<Searcher> m_searcher;
+    // The places of the term's two rarest bytes (the same place for a one-byte term):
+    // only where both stand is the whole term compared.
+    qsizetype m_rare = 0;
+    qsizetype m_rare2 = 0;
 };
 
 // The matching rule of both searches: a record is listed when its subject or body holds

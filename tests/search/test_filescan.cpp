@@ -2,10 +2,16 @@
 // the one the plain way of reading and matching gives, taken in the order of the
 // listing whatever the number of threads, and every file that is not plainly readable
 // is left to the caller.
+#include "base/DataFolder.h"
 #include "base/FileListing.h"
+#include "base/RunError.h"
+#include "search/FolderSearch.h"
+#include "store/RecordLoader.h"
+#include "store/RecordTable.h"
 #include "text/Text8Bit.h"
 #include "search/RecordFileScan.h"
 #include "search/SearchRule.h"
+#include "store/ListedRecord.h"
 #include "store/RecordFile.h"
 
 #include <QDir>
@@ -14,7 +20,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDateTime>
+
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #endif
 
@@ -68,6 +77,77 @@ QByteArray recordBytes(QRandomGenerator& rng, const QString& subject, const QStr
     return text.toUtf8();
 }
 
+// What a search of the record files told, file by file in its order, and the error that
+// ended it, if one did.
+struct Outcome
+{
+    QStringList visits; // "name listed subject" or "name -"
+    int error = 0;
+    QString errorText;
+};
+
+Outcome searchFolder(const QString& folder, const SearchRule& rule, const RecordTable* table, qint64 nowMs)
+{
+    Outcome out;
+    try {
+        searchRecordFiles(
+            folder, rule, table,
+            [&](bool listed, const QString& subject, const QString& name) {
+                out.visits.append(listed ? name + QStringLiteral(" listed ") + subject
+                                         : name + QStringLiteral(" -"));
+            },
+            [] {}, nowMs);
+    } catch (const RunError& error) {
+        out.error = error.number();
+        out.errorText = error.description();
+    }
+    return out;
+}
+
+void compareOutcomes(const Outcome& fromTable, const Outcome& reread, const QString& what)
+{
+    QVERIFY2(fromTable.visits.size() == reread.visits.size(), qPrintable(what));
+    for (qsizetype i = 0; i < reread.visits.size(); ++i)
+        QVERIFY2(fromTable.visits.at(i) == reread.visits.at(i),
+                 qPrintable(what + QStringLiteral(": ") + fromTable.visits.at(i) + QStringLiteral(" / ") +
+                            reread.visits.at(i)));
+    QVERIFY2(fromTable.error == reread.error && fromTable.errorText == reread.errorText, qPrintable(what));
+}
+
+// The same bytes with one ASCII letter changed: same size, same encoding.
+QByteArray withOneLetterChanged(QRandomGenerator& rng, QByteArray bytes)
+{
+    for (int tries = 0; tries < 1000; ++tries) {
+        const auto at = qsizetype(rng.bounded(int(bytes.size())));
+        const char c = bytes.at(at);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            bytes[at] = c == 'g' ? 'x' : 'g'; // "garden" comes and goes
+            return bytes;
+        }
+    }
+    return bytes;
+}
+
+// Writes over a file in place (same inode) and, where the system allows, gives it back
+// the modification time it had: only its status-change time tells the change.
+void rewriteInPlaceKeepingTime(const QString& path, const QByteArray& bytes)
+{
+#ifdef Q_OS_UNIX
+    struct stat before
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+#endif
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+#ifdef Q_OS_UNIX
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+#endif
+}
+
 } // namespace
 
 class FileScanTest : public QObject
@@ -78,6 +158,9 @@ private Q_SLOTS:
     void answersFollowTheListing_data();
     void answersFollowTheListing();
     void stopsWhenLeftEarly();
+    void tableAnswersAsRereading_data();
+    void tableAnswersAsRereading();
+    void onlyUnchangedFilesAnswerFromTheTable();
 };
 
 void FileScanTest::answersFollowTheListing_data()
@@ -177,6 +260,148 @@ void FileScanTest::stopsWhenLeftEarly()
         QCOMPARE(answer.kind, RecordFileScan::Answer::Listed);
         QCOMPARE(answer.storedSubject.left(7), QStringLiteral("garden "));
     }
+}
+
+void FileScanTest::tableAnswersAsRereading_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("settled");
+    for (quint32 seed = 1; seed <= 6; ++seed) {
+        // Searched long enough after the changes for their stamps to settle, or at once
+        // (every stamp too fresh to tell a later change apart).
+        QTest::addRow("seed %u, settled", seed) << seed << true;
+        QTest::addRow("seed %u, fresh", seed) << seed << false;
+    }
+}
+
+void FileScanTest::tableAnswersAsRereading()
+{
+    QFETCH(quint32, seed);
+    QFETCH(bool, settled);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    QRandomGenerator rng(seed);
+    int next = 0;
+    for (; next < 150; ++next)
+        writeBytes(folder + recordName(next), recordBytes(rng, randomText(rng, 3), randomText(rng, 12)));
+    // Other makers' names and shapes, which the table holds as the general reading reads them.
+    writeBytes(folder + QStringLiteral("notes.acx"), "garden, plum\r\n");
+    writeBytes(folder + QStringLiteral("copy (2).acc"), recordBytes(rng, QStringLiteral("plum"), QString()));
+
+    // The table as the program reads it at start, its stamps settled.
+    const qint64 later = QDateTime::currentMSecsSinceEpoch() + 10'000;
+    RecordTable table;
+    readAllRecords(DataFolder(folder), table, {}, later);
+    QCOMPARE(table.count(), 152);
+
+    // Changes made by others, none of them told to the table.
+    for (int change = 0; change < 40; ++change) {
+        const QStringList names = listFiles(folder, FilePattern::records());
+        const QString name = names.at(qsizetype(rng.bounded(int(names.size()))));
+        const QString path = folder + name;
+        switch (rng.bounded(7)) {
+        case 0: // a new record
+            writeBytes(folder + recordName(1000 + next++),
+                       recordBytes(rng, randomText(rng, 2), randomText(rng, 8)));
+            break;
+        case 1: { // the same size, in place, the modification time as it was
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            rewriteInPlaceKeepingTime(path, withOneLetterChanged(rng, f.readAll()));
+            break;
+        }
+        case 2: // another text
+            writeBytes(path, recordBytes(rng, randomText(rng, 3), randomText(rng, 5)));
+            break;
+        case 3:
+            QVERIFY(QFile::remove(path));
+            break;
+        case 4: // renamed to a name never used
+            QVERIFY(QFile::rename(path, folder + recordName(1000 + next++)));
+            break;
+        case 5: { // two files trade names
+            const QString other = names.at(qsizetype(rng.bounded(int(names.size()))));
+            if (other == name)
+                break;
+            QVERIFY(QFile::rename(path, folder + QStringLiteral("swap")));
+            QVERIFY(QFile::rename(folder + other, path));
+            QVERIFY(QFile::rename(folder + QStringLiteral("swap"), folder + other));
+            break;
+        }
+        default: { // the same text in another encoding
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const StoredRecord record = parseListedRecord(f.readAll(), name);
+            f.close();
+            writeBytes(path, recordBytes(rng, record.subject, record.body));
+            break;
+        }
+        }
+    }
+
+    const QStringList words = {
+        QStringLiteral("garden"), QStringLiteral("GÄRTEN"), QStringLiteral("strasse"), QStringLiteral("été"),
+        QStringLiteral("plum"),   QStringLiteral("łódź"),   QStringLiteral("xarden"),  QString(),
+        QStringLiteral("n p")};
+    for (int r = 0; r < 12; ++r) {
+        const QString first = words.at(qsizetype(rng.bounded(int(words.size()))));
+        QString second = words.at(qsizetype(rng.bounded(int(words.size()))));
+        if (first.isEmpty() && second.isEmpty())
+            second = QStringLiteral("garden");
+        const bool andChosen = rng.bounded(2) == 1;
+        const SearchRule rule(first, second, andChosen);
+        const qint64 now = settled ? later : 0;
+        const QString what = QStringLiteral("[%1|%2] and=%3").arg(first, second).arg(andChosen);
+        compareOutcomes(searchFolder(folder, rule, &table, now), searchFolder(folder, rule, nullptr, now),
+                        what);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void FileScanTest::onlyUnchangedFilesAnswerFromTheTable()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    for (int i = 0; i < 3; ++i)
+        writeBytes(folder + recordName(i), "\"plum " + QByteArray::number(i) + "\"\r\n\"\"\r\n");
+    const qint64 later = QDateTime::currentMSecsSinceEpoch() + 10'000;
+    RecordTable table;
+    readAllRecords(DataFolder(folder), table, {}, later);
+    QCOMPARE(table.count(), 3);
+    // A row that says what its file does not (the stamp kept): only the table knows it.
+    const int row = table.fileName(0) == recordName(1) ? 0 : table.fileName(1) == recordName(1) ? 1 : 2;
+    std::vector<TableRecord> rows;
+    for (int i = 0; i < table.count(); ++i)
+        rows.push_back(table.takeRecord(i));
+    const FileStamp stamp = rows[std::size_t(row)].stamp;
+    rows[std::size_t(row)] = TableRecord::fromTexts(recordName(1), QStringLiteral("planted"), QString());
+    rows[std::size_t(row)].stamp = stamp;
+    table.replaceAll(std::move(rows));
+    const SearchRule rule(QStringLiteral("planted"), QString(), false);
+    const QStringList fromRow = {recordName(1) + QStringLiteral(" listed planted")};
+    auto listed = [](const Outcome& outcome) {
+        QStringList out;
+        for (const QString& visit : outcome.visits) {
+            if (!visit.endsWith(u" -"))
+                out.append(visit);
+        }
+        return out;
+    };
+    QCOMPARE(listed(searchFolder(folder, rule, &table, later)), fromRow);
+    QCOMPARE(searchFolder(folder, rule, &table, later).visits.size(), 3);
+    QCOMPARE(listed(searchFolder(folder, rule, nullptr, later)), QStringList());
+    // A stamp too fresh to tell a later change apart: the file is read.
+    QCOMPARE(listed(searchFolder(folder, rule, &table, 0)), QStringList());
+    // A table read from another folder is not asked.
+    table.setSourceFolder(folder + QStringLiteral("other/"));
+    QCOMPARE(listed(searchFolder(folder, rule, &table, later)), QStringList());
+    table.setSourceFolder(folder);
+    // The same bytes written again, in place: a change the status-change time tells.
+    QFile f(folder + recordName(1));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    rewriteInPlaceKeepingTime(folder + recordName(1), f.readAll());
+    QCOMPARE(listed(searchFolder(folder, rule, &table, later)), QStringList());
 }
 
 QTEST_GUILESS_MAIN(FileScanTest)

@@ -58,14 +58,15 @@ QString randomText(QRandomGenerator& rng, int maxLength)
     return out;
 }
 
-// A term: mostly a piece of one of the texts, sometimes random.
-QString randomTerm(QRandomGenerator& rng, const QString& a, const QString& b)
+// A term: mostly a piece of one of the texts (of up to 'longest' characters), sometimes
+// random.
+QString randomTerm(QRandomGenerator& rng, const QString& a, const QString& b, int longest = 4)
 {
     const QString& from = rng.bounded(2) ? a : b;
     if (rng.bounded(4) == 0 || from.isEmpty())
         return randomText(rng, 3);
     const int start = int(rng.bounded(int(from.size())));
-    return from.mid(start, 1 + int(rng.bounded(4)));
+    return from.mid(start, 1 + int(rng.bounded(longest)));
 }
 
 } // namespace
@@ -85,6 +86,8 @@ private Q_SLOTS:
     void everyFolderFoldsAlike();
     void indexAgreesWithRule_data();
     void indexAgreesWithRule();
+    void finderFindsTheFirstOccurrence_data();
+    void finderFindsTheFirstOccurrence();
     void indexFollowsTheTable();
     void findPosition_data();
     void findPosition();
@@ -464,8 +467,11 @@ void SearchRuleTest::indexAgreesWithRule_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("padding");
     QTest::addColumn<int>("rounds");
-    QTest::newRow("300 short records") << 300 << 0 << 200;
-    QTest::newRow("3000 records, 4.5 MB") << 3000 << 1500 << 12;
+    QTest::addColumn<int>("longest");
+    QTest::newRow("300 short records") << 300 << 0 << 200 << 4;
+    // Terms of several words, longer than the sixteen places tried at once.
+    QTest::newRow("300 records, long terms") << 300 << 0 << 200 << 40;
+    QTest::newRow("3000 records, 4.5 MB") << 3000 << 1500 << 12 << 4;
 }
 
 void SearchRuleTest::indexAgreesWithRule()
@@ -473,6 +479,7 @@ void SearchRuleTest::indexAgreesWithRule()
     QFETCH(int, rows);
     QFETCH(int, padding);
     QFETCH(int, rounds);
+    QFETCH(int, longest);
     QRandomGenerator rng(815);
     RecordTable table;
     for (int row = 0; row < rows; ++row)
@@ -485,8 +492,9 @@ void SearchRuleTest::indexAgreesWithRule()
         QVERIFY(index.bytes() > 4 * 1024 * 1024);
     for (int i = 0; i < rounds; ++i) {
         const int a = int(rng.bounded(rows));
-        const QString first = randomTerm(rng, table.subject(a), table.body(a));
-        const QString second = rng.bounded(2) ? randomTerm(rng, table.body(a), table.subject(a)) : QString();
+        const QString first = randomTerm(rng, table.subject(a), table.body(a), longest);
+        const QString second =
+            rng.bounded(2) ? randomTerm(rng, table.body(a), table.subject(a), longest) : QString();
         const bool andChosen = rng.bounded(2);
         const std::vector<char> listed = index.listedRows(SearchRule(first, second, andChosen));
         for (int row = 0; row < rows; ++row) {
@@ -494,6 +502,39 @@ void SearchRuleTest::indexAgreesWithRule()
                          referenceListed(table.subject(row), table.body(row), first, second, andChosen),
                      qPrintable(QStringLiteral("row %1 terms [%2] [%3]").arg(row).arg(first, second)));
         }
+    }
+}
+
+void SearchRuleTest::finderFindsTheFirstOccurrence_data()
+{
+    QTest::addColumn<QString>("alphabet");
+    // Few letters: many places where the term's rarest bytes stand but not the term.
+    QTest::newRow("two letters") << QStringLiteral("ab");
+    QTest::newRow("letters and blanks") << QStringLiteral("gardn e");
+    QTest::newRow("accents") << QStringLiteral("aäÄ ");
+}
+
+void SearchRuleTest::finderFindsTheFirstOccurrence()
+{
+    QFETCH(QString, alphabet);
+    QRandomGenerator rng(4242);
+    auto randomOf = [&](int length) {
+        QString out;
+        for (int i = 0; i < length; ++i)
+            out += alphabet.at(qsizetype(rng.bounded(int(alphabet.size()))));
+        return out;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const QString text = randomOf(int(rng.bounded(120)));
+        const QString term = randomOf(1 + int(rng.bounded(24)));
+        QByteArray haystack;
+        appendFolded(haystack, text);
+        QByteArray needle;
+        appendFolded(needle, term);
+        const TermFinder finder(term);
+        const char* found = finder.find(haystack.cbegin(), haystack.cend());
+        QVERIFY2((found ? found - haystack.cbegin() : -1) == haystack.indexOf(needle),
+                 qPrintable(QStringLiteral("[%1] in [%2]").arg(term, text)));
     }
 }
 
