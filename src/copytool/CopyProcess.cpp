@@ -4,17 +4,25 @@
 #include "base/FileAccess.h"
 #include "base/KeepAlive.h"
 #include "base/RunError.h"
+#include "base/Workers.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
+#include <QSet>
 #include <QTemporaryFile>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <filesystem>
 #include <system_error>
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,17 +155,6 @@ void deleteRecordFiles(const QString& folder)
         deleteFile(folder + name);
 }
 
-int copyMatchingFiles(const QString& from, const QString& to, const FilePattern& pattern)
-{
-    int copied = 0;
-    for (const QString& name : listFiles(from, pattern)) {
-        keepAlive();
-        copyFileAtomically(from + name, to + name);
-        ++copied;
-    }
-    return copied;
-}
-
 QString createFolder(const QString& parent, const QString& name)
 {
     if (!QFileInfo(parent).isDir())
@@ -175,6 +172,44 @@ QString createFolder(const QString& parent, const QString& name)
 }
 
 namespace {
+
+// The general way, on every system: the copy is written beside the target under a
+// hidden name and takes the target's name only when complete; the temporary is removed
+// on every failure. (No flush to disk per file: that made a copy of many small records a
+// hundred times slower.)
+void copyThroughHiddenTemporary(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw RunError::fromFile(in, source, RunError::Access::Read);
+    const QFileInfo targetInfo(target);
+    UnbufferedTemporaryFile out(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
+                                QStringLiteral(".XXXXXX"));
+    if (!out.openUnbuffered())
+        throw RunError::fromFile(out, target, RunError::Access::Write);
+    constexpr qint64 kChunk = 256 * 1024;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kChunk);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            throw RunError::fromFile(in, source, RunError::Access::Read);
+        writeAll(out, chunk, target);
+    }
+    if (in.error() != QFileDevice::NoError)
+        throw RunError::fromFile(in, source, RunError::Access::Read);
+    if (!out.flush())
+        throw RunError::fromFile(out, target, RunError::Access::Write);
+    // A backup keeps the record's permissions and the time it was last written.
+    out.setPermissions(in.permissions());
+    out.setFileTime(in.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
+    out.close();
+    std::error_code error;
+    std::filesystem::rename(fsPath(out.fileName()), fsPath(target), error);
+    if (error)
+        throw RunError(RunError::PathFileAccessError,
+                       QStringLiteral("Path/File access error: ") + QDir::toNativeSeparators(target) +
+                           QStringLiteral(" (") + QString::fromStdString(error.message()) + u')');
+    out.setAutoRemove(false);
+}
 
 #ifdef Q_OS_LINUX
 
@@ -194,32 +229,28 @@ struct Descriptor
 
 enum class Fast { Copied, NotAvailable };
 
-// Where the system has them: the copy is written into an unnamed file in the target's
-// folder and given its name only when complete (one directory operation per file). A
-// target that exists already, a file system without unnamed files, and every failure
-// are left to the general way, which then meets and reports the failure itself; an
-// unnamed file that is not linked vanishes when it is closed, so nothing is left.
-Fast copyThroughUnnamedFile(const QString& source, const QString& target)
+// Where the system has them: the copy is written into an unnamed file in the target
+// folder (open as 'toFolder') and given its name only when complete, so a copy costs one
+// directory operation. The source is opened by 'sourceName' in 'fromFolder' (a folder
+// descriptor, or AT_FDCWD with a whole path). The caller has seen that the target name
+// is free; a name taken meanwhile, a file system without unnamed files and every
+// failure are left to the general way, which then meets and reports the failure itself.
+// An unnamed file that is not linked vanishes when it is closed, so nothing is left.
+Fast copyThroughUnnamedFile(int fromFolder, const char* sourceName, int toFolder, const char* targetName)
 {
-    const QByteArray targetName = QFile::encodeName(target);
-    struct stat existing
-    {
-    };
-    if (::lstat(targetName.constData(), &existing) == 0 || errno != ENOENT)
-        return Fast::NotAvailable;
-    const Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    const Descriptor in(::openat(fromFolder, sourceName, O_RDONLY | O_CLOEXEC));
     if (in.fd < 0)
         return Fast::NotAvailable;
     struct stat info
     {
     };
-    if (::fstat(in.fd, &info) != 0)
+    if (::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode))
         return Fast::NotAvailable;
-    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-    const Descriptor out(::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    const Descriptor out(::openat(toFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (out.fd < 0)
         return Fast::NotAvailable;
-    // The bytes: in the kernel where it can, else through a buffer.
+    // The bytes: in the kernel where it can, else through a buffer; to the end of the
+    // file as it is read, not as it was when opened.
     bool inKernel = true;
     for (;;) {
         ssize_t n = -1;
@@ -256,56 +287,141 @@ Fast copyThroughUnnamedFile(const QString& source, const QString& target)
     const timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
     if (::futimens(out.fd, times) != 0)
         return Fast::NotAvailable;
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(out.fd);
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", out.fd);
     // Fails when the name was taken meanwhile or /proc is not there.
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, targetName.constData(), AT_SYMLINK_FOLLOW) != 0)
+    if (::linkat(AT_FDCWD, self, toFolder, targetName, AT_SYMLINK_FOLLOW) != 0)
         return Fast::NotAvailable;
     return Fast::Copied;
 }
 
+// The two folders of a copy of many files, opened once, and the names the target folder
+// held when the copy began: each file is then opened by its bare name, and the unnamed
+// file is tried only where the name is free. Where a folder cannot be opened every file
+// takes the general way, which reports why.
+class CopyFolders
+{
+public:
+    CopyFolders(const QString& from, const QString& to)
+        : m_from(::open(QFile::encodeName(from).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+          m_to(::open(QFile::encodeName(to).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (!usable())
+            return;
+        // A second descriptor for the listing: closing the listing closes it.
+        DIR* listing = ::fdopendir(::openat(m_to.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (listing == nullptr) {
+            m_listed = false;
+            return;
+        }
+        while (const dirent* entry = ::readdir(listing))
+            m_taken.insert(QByteArray(entry->d_name));
+        ::closedir(listing);
+    }
+
+    bool usable() const { return m_from.fd >= 0 && m_to.fd >= 0; }
+
+    Fast copy(const QByteArray& name) const
+    {
+        if (!usable() || !m_listed || m_taken.contains(name))
+            return Fast::NotAvailable;
+        return copyThroughUnnamedFile(m_from.fd, name.constData(), m_to.fd, name.constData());
+    }
+
+private:
+    Descriptor m_from;
+    Descriptor m_to;
+    bool m_listed = true;
+    QSet<QByteArray> m_taken;
+};
+
+#else
+
+// Without unnamed files every copy takes the general way.
+class CopyFolders
+{
+public:
+    CopyFolders(const QString&, const QString&) {}
+    enum class Fast { Copied, NotAvailable };
+    Fast copy(const QByteArray&) const { return Fast::NotAvailable; }
+};
+using Fast = CopyFolders::Fast;
+
 #endif
 
+// How many files a thread takes at a time, and from how many files on more than one
+// thread is worth it.
+constexpr qsizetype kFilesAtOnce = 16;
+constexpr qsizetype kFilesWorthThreads = 64;
+
+int copyThreads(qsizetype files)
+{
+    if (files < kFilesWorthThreads)
+        return 1;
+    return int(qBound(1u, std::thread::hardware_concurrency(), 4u));
+}
+
 } // namespace
+
+int copyMatchingFiles(const QString& from, const QString& to, const FilePattern& pattern, int threads)
+{
+    const QStringList names = listFiles(from, pattern);
+    if (threads <= 0)
+        threads = copyThreads(names.size());
+    const CopyFolders folders(from, to);
+    // Several files are copied at once. The outcome is the one of copying them in
+    // listing order: when a file fails, no file after it is begun any more, every file
+    // before it is still copied, and the failure of the first file that failed is the
+    // one thrown. (Files after it that were already under way finish whole.)
+    std::atomic<qsizetype> firstFailed{names.size()};
+    std::atomic<int> copied{0};
+    std::mutex mutex;
+    std::optional<RunError> failure;
+    parallelFor(
+        names.size(), threads, kFilesAtOnce,
+        [&](qsizetype first, qsizetype last, bool onThisThread) {
+            for (qsizetype i = first; i < last; ++i) {
+                if (i > firstFailed.load())
+                    return;
+                const QString& name = names[i];
+                try {
+                    if (folders.copy(QFile::encodeName(name)) != Fast::Copied)
+                        copyThroughHiddenTemporary(from + name, to + name);
+                    ++copied;
+                } catch (const RunError& error) {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    if (i < firstFailed.load()) {
+                        firstFailed = i;
+                        failure = error;
+                    }
+                }
+                if (onThisThread)
+                    keepAlive();
+            }
+        },
+        [] { keepAlive(); });
+    if (failure)
+        throw *failure;
+    return copied;
+}
 
 void copyFileAtomically(const QString& source, const QString& target)
 {
 #ifdef Q_OS_LINUX
-    if (copyThroughUnnamedFile(source, target) == Fast::Copied)
+    const QFileInfo targetInfo(target);
+    const Descriptor folder(
+        ::open(QFile::encodeName(targetInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray targetName = QFile::encodeName(targetInfo.fileName());
+    struct stat existing
+    {
+    };
+    if (folder.fd >= 0 && ::fstatat(folder.fd, targetName.constData(), &existing, AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno == ENOENT &&
+        copyThroughUnnamedFile(AT_FDCWD, QFile::encodeName(source).constData(), folder.fd,
+                               targetName.constData()) == Fast::Copied)
         return;
 #endif
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw RunError::fromFile(in, source, RunError::Access::Read);
-    // The copy is written beside the target under a hidden name and takes the target's
-    // name only when complete; the temporary is removed on every failure. (No flush to
-    // disk per file: that made a copy of many small records a hundred times slower.)
-    const QFileInfo targetInfo(target);
-    UnbufferedTemporaryFile out(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                                QStringLiteral(".XXXXXX"));
-    if (!out.openUnbuffered())
-        throw RunError::fromFile(out, target, RunError::Access::Write);
-    constexpr qint64 kChunk = 256 * 1024;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(kChunk);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            throw RunError::fromFile(in, source, RunError::Access::Read);
-        writeAll(out, chunk, target);
-    }
-    if (in.error() != QFileDevice::NoError)
-        throw RunError::fromFile(in, source, RunError::Access::Read);
-    if (!out.flush())
-        throw RunError::fromFile(out, target, RunError::Access::Write);
-    // A backup keeps the record's permissions and the time it was last written.
-    out.setPermissions(in.permissions());
-    out.setFileTime(in.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
-    out.close();
-    std::error_code error;
-    std::filesystem::rename(fsPath(out.fileName()), fsPath(target), error);
-    if (error)
-        throw RunError(RunError::PathFileAccessError,
-                       QStringLiteral("Path/File access error: ") + QDir::toNativeSeparators(target) +
-                           QStringLiteral(" (") + QString::fromStdString(error.message()) + u')');
-    out.setAutoRemove(false);
+    copyThroughHiddenTemporary(source, target);
 }
 
 } // namespace quenlark

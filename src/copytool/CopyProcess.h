@@ -46,9 +46,11 @@ bool isSameFolder(const QString& a, const QString& b);
 void deleteRecordFiles(const QString& folder);
 
 // Copies the files of 'from' that match into 'to' under the same names, each one
-// atomically. Returns how many were copied. Throws RunError and stops at the file that
-// failed; the ones before it stay copied.
-int copyMatchingFiles(const QString& from, const QString& to, const FilePattern& pattern);
+// atomically, several at once on up to 'threads' threads (0: as many as are worth it).
+// Returns how many were copied. Throws RunError for the first file in listing order that
+// failed; every file before it is copied, none after it is begun any more (those already
+// under way finish whole).
+int copyMatchingFiles(const QString& from, const QString& to, const FilePattern& pattern, int threads = 0);
 
 // Copies one file, keeping its modification time. The target is replaced only by a
 // complete copy: a failure leaves it as it was and no partial file behind. Throws RunError.

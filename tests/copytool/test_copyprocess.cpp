@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +31,43 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+// A folder of 'count' records of mixed sizes (empty, a few bytes, the usual few
+// kilobytes, now and then more than one read), of both modes the copy keeps and of
+// differing modification times; the same every run.
+void writeMixedRecords(const QString& folder, int count)
+{
+    QRandomGenerator random(24);
+    for (int i = 0; i < count; ++i) {
+        const int kind = int(random.bounded(20));
+        const int size = kind == 0   ? 0
+                         : kind == 1 ? int(random.bounded(300000))
+                                     : int(random.bounded(1, 9000));
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char& c : bytes)
+            c = char(random.bounded(256));
+        const QString name = QStringLiteral("%1.%2").arg(10000000000LL + i * 7919).arg(i % 3 ? "ACC" : "ACP");
+        writeFile(folder + name, bytes);
+        QFile f(folder + name);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::fromMSecsSinceEpoch(1600000000000LL + i * 86400123LL, Qt::UTC),
+                              QFileDevice::FileModificationTime));
+        f.close();
+        QVERIFY(QFile::setPermissions(folder + name, i % 2 ? QFile::ReadOwner | QFile::WriteOwner
+                                                           : QFile::ReadOwner | QFile::WriteOwner |
+                                                                 QFile::ReadGroup | QFile::ReadOther));
+    }
+}
+
+// Every name in 'from' is in 'to' with the same bytes, mode and modification time.
+void compareCopies(const QString& from, const QString& to, const QStringList& names)
+{
+    for (const QString& name : names) {
+        QCOMPARE(readFile(to + name), readFile(from + name));
+        QCOMPARE(QFileInfo(to + name).permissions(), QFileInfo(from + name).permissions());
+        QCOMPARE(QFileInfo(to + name).lastModified(), QFileInfo(from + name).lastModified());
+    }
 }
 
 #ifdef Q_OS_LINUX
@@ -180,6 +218,109 @@ private Q_SLOTS:
             }
             QCOMPARE(QDir(to).entryList(QDir::Files | QDir::Hidden), QDir(from).entryList(QDir::Files));
         }
+    }
+
+    void aFolderIsCopiedByteForByteOnAnyNumberOfThreads_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("olderCopies");
+        for (int threads : {1, 2, 4}) {
+            QTest::addRow("%d thread(s), into an empty folder", threads) << threads << false;
+            QTest::addRow("%d thread(s), over older copies", threads) << threads << true;
+        }
+    }
+    void aFolderIsCopiedByteForByteOnAnyNumberOfThreads()
+    {
+        QFETCH(int, threads);
+        QFETCH(bool, olderCopies);
+        writeMixedRecords(from, 300);
+        const QStringList names = QDir(from).entryList(QDir::Files, QDir::Name);
+        QStringList expected = names;
+        if (olderCopies) {
+            // Every fifth record has an older copy (one of them longer than the new
+            // one), and a file the copy does not take stays.
+            for (int i = 0; i < names.size(); i += 5)
+                writeFile(to + names[i], QByteArray(i == 0 ? 400000 : 10, 'o'));
+            writeFile(to + QStringLiteral("notes.txt"), "mine");
+            expected << QStringLiteral("notes.txt");
+            expected.sort();
+        }
+        QCOMPARE(copyMatchingFiles(from, to, FilePattern::records(), threads), int(names.size()));
+        compareCopies(from, to, names);
+        // Nothing else: no temporary left, hidden or not.
+        QCOMPARE(QDir(to).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
+    }
+
+    void aFailureIsTheFirstInListingOrder_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("four threads") << 4;
+    }
+    void aFailureIsTheFirstInListingOrder()
+    {
+        // Two names of the destination are taken by folders, which no copy may replace.
+        QFETCH(int, threads);
+        writeMixedRecords(from, 200);
+        const QStringList listed = listFiles(from, FilePattern::records());
+        const qsizetype first = 37;
+        QVERIFY(QDir(to).mkdir(listed[first]));
+        QVERIFY(QDir(to).mkdir(listed[first + 90]));
+        try {
+            copyMatchingFiles(from, to, FilePattern::records(), threads);
+            QFAIL("the copy must fail");
+        } catch (const RunError& error) {
+            QCOMPARE(error.number(), int(RunError::PathFileAccessError));
+            QVERIFY2(error.description().contains(listed[first]), qPrintable(error.description()));
+        }
+        // Every file before it is copied; any after it is whole.
+        compareCopies(from, to, listed.mid(0, first));
+        for (const QString& name : QDir(to).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QCOMPARE(readFile(to + name), readFile(from + name));
+        QVERIFY(QFileInfo(to + listed[first]).isDir());
+    }
+
+    void aFolderCopiedOntoAFullDiskStopsWithOneErrorAndNoPartialFile_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("four threads") << 4;
+    }
+    void aFolderCopiedOntoAFullDiskStopsWithOneErrorAndNoPartialFile()
+    {
+        QUENLARK_REQUIRE_FULL_DISK();
+        QFETCH(int, threads);
+        quenlark::test::FullDisk disk;
+        QVERIFY(disk.isValid());
+        const QString target = disk.path() + QStringLiteral("/backup/");
+        QVERIFY(QDir().mkpath(target));
+        writeMixedRecords(from, 300);
+        const QStringList listed = listFiles(from, FilePattern::records());
+        QVERIFY(disk.fill(512 * 1024));
+        QString failedName;
+        try {
+            copyMatchingFiles(from, target, FilePattern::records(), threads);
+            QFAIL("the copy must fail on a full disk");
+        } catch (const RunError& error) {
+            QCOMPARE(error.number(), 61);
+            QVERIFY2(error.description().startsWith(QStringLiteral("Disk full: ")),
+                     qPrintable(error.description()));
+            for (const QString& name : listed)
+                if (error.description().contains(name))
+                    failedName = name;
+        }
+        // The file the error names is not there, every one before it is, and whatever
+        // is there is whole: no temporary, no partial copy.
+        const qsizetype failed = listed.indexOf(failedName);
+        QVERIFY2(failed > 0, qPrintable(failedName));
+        QVERIFY(!QFileInfo::exists(target + failedName));
+        compareCopies(from, target, listed.mid(0, failed));
+        for (const QString& name : quenlark::test::FullDisk::namesIn(target))
+            QCOMPARE(readFile(target + name), readFile(from + name));
+        disk.release();
+        QCOMPARE(copyMatchingFiles(from, target, FilePattern::records(), threads), int(listed.size()));
+        compareCopies(from, target, listed);
+        QCOMPARE(quenlark::test::FullDisk::namesIn(target).size(), listed.size());
     }
 
     void aFailedCopyIntoAnEmptyFolderLeavesNothing()

@@ -1,4 +1,5 @@
 // Start Copy, driven through the copy window's controls.
+#include "base/FileListing.h"
 #include "widgets/DriveList.h"
 #include "widgets/TextBoxes.h"
 #include "support/FolderLists.h"
@@ -206,6 +207,58 @@ private Q_SLOTS:
         QCOMPARE(log.last(), QStringLiteral("Attention! | Error : 76 - Path not found: ") + backup);
         QCOMPARE(c.copyWindow->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(namesIn(source).size(), 5);
+    }
+
+    void aLargeCopyAsksBeforeTouchingAnythingAndTellsOnce_data()
+    {
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("every file copies") << false;
+        QTest::newRow("two names taken by folders") << true;
+    }
+    void aLargeCopyAsksBeforeTouchingAnythingAndTellsOnce()
+    {
+        // Enough records for the copy to run on several threads; the question comes
+        // before any file is touched, and one failure is told once, for the first file
+        // in listing order.
+        QFETCH(bool, blocked);
+        for (int i = 0; i < 300; ++i)
+            writeFile(source + QStringLiteral("%1.ACC").arg(20000000000LL + i),
+                      QByteArray("\"subject\"\r\n\"") + QByteArray(i * 37 % 5000, 'b') + "\"\r\n");
+        const QStringList listed = listFiles(source, FilePattern::records());
+        const QString backup = f->makeFolder(QStringLiteral("backup"));
+        writeFile(backup + listed[3], "old");
+        if (blocked) {
+            QVERIFY(QDir(backup).mkdir(listed[250]));
+            QVERIFY(QDir(backup).mkdir(listed[120]));
+        }
+        const QStringList before = namesIn(backup);
+        CopyControls& c = open();
+        setFrom(c, source);
+        setTo(c, backup);
+        tick(c.clearDestinationBox, true);
+        f->dialogs.answerYes();
+        QStringList atQuestion;
+        f->dialogs.onShow = [&](const ScriptedDialogs::Shown&) {
+            if (atQuestion.isEmpty())
+                atQuestion = namesIn(backup);
+        };
+        QTest::mouseClick(c.startCopyButton, Qt::LeftButton);
+        f->dialogs.onShow = nullptr;
+        QCOMPARE(atQuestion, before);
+        const QStringList log = f->dialogs.log();
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log[0], warning(backup));
+        if (blocked) {
+            QVERIFY2(log[1].startsWith(QStringLiteral("Attention! | Error : 75 - Path/File access error: ") +
+                                       backup + listed[120]),
+                     qPrintable(log[1]));
+            for (const QString& name : listed.mid(0, 120))
+                QCOMPARE(readFile(backup + name), readFile(source + name));
+        } else {
+            QCOMPARE(log[1], kComplete);
+            for (const QString& name : listed)
+                QCOMPARE(readFile(backup + name), readFile(source + name));
+        }
     }
 
     void theHourglassShowsUntilBackupCompleteIsClosed()
