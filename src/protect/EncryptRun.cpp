@@ -252,13 +252,36 @@ std::vector<Sealing> journalRecords(const QString& folder, const QStringList& na
     return run;
 }
 
+// The record's bytes of its encrypted text 'sealed'. Throws RunError.
+QByteArray plainOf(const QByteArray& sealed, const QString& name, const RecordKey& key,
+                   const QByteArray& line)
+{
+    std::optional<QByteArray> plain = key.open(sealed, name);
+    if (!plain || !plain->endsWith(line)) {
+        if (plain)
+            wipeBytes(*plain);
+        throw RunError(51, QStringLiteral("Internal error: an encrypted record did not open again"));
+    }
+    std::fill(plain->end() - line.size(), plain->end(), '\0');
+    plain->chop(line.size());
+    return std::move(*plain);
+}
+
 // Each plain file still holding the text journaled is overwritten where it lies with its
 // encrypted text, which leaves none of the plain text on the disk, and takes its
 // encrypted name, checked to be the very file written; then all of them on the disk.
 // (Should the system stop before, the journal finishes each in whatever state the disk
 // kept it.) A record another program changed meanwhile is marked in 'changed'. Throws
 // RunError; the caller puts the run back.
-void sealInPlace(const QString& folder, std::vector<Sealing>& run, qint64 readAt, std::vector<char>& changed)
+//
+// Where the system can tell, each file is held alone from before it is looked at until
+// it has its encrypted name: another program that has the file open leaves it plain,
+// and one that opens it meanwhile waits. One that waits to write into it would write its
+// text into this very file once it is let go, whatever its name by then: so before the
+// file is let go, it gets its record's name and its plain text back, and that program's
+// text lands under the record's name; the record is left plain.
+void sealInPlace(const QString& folder, std::vector<Sealing>& run, const RecordKey& key,
+                 const QByteArray& line, qint64 readAt, std::vector<char>& changed)
 {
     JournalTexts texts(journalPath(folder));
     forEachAtOnce(run.size(), [&](size_t i) {
@@ -266,16 +289,19 @@ void sealInPlace(const QString& folder, std::vector<Sealing>& run, qint64 readAt
         // Read before the file is looked at, so that the look and the write follow
         // each other as closely as they can.
         const QByteArray sealed = texts.text(s.entry);
-        FileInPlace file(folder + s.name);
+        const QString plainPath = folder + s.name;
+        FileInPlace file(plainPath, FileInPlace::Hold::Alone);
         // A record changed, replaced or removed by another program (a sync tool) since it
-        // was read keeps whatever that program left, unencrypted.
-        bool same = file.kind() == FileKind::Own && file.identity().inode == s.entry.identity.inode;
+        // was read keeps whatever that program left, unencrypted; so does one another
+        // program has open, or waits to write into.
+        bool same =
+            file.kind() == FileKind::Own && !file.busy() && file.identity().inode == s.entry.identity.inode;
         if (same && !unchangedSinceRead(file.identity(), s.entry.identity, readAt)) {
             QByteArray now = file.read(kLargestRecordFile + 1);
             same = !s.plainDigest.isEmpty() && digestOf(now) == s.plainDigest;
             wipeBytes(now);
         }
-        if (!same) {
+        if (!same || file.waiting() == FileInPlace::Waiting::Writer) {
             s.stage = Sealing::Stage::Dropped;
             changed[i] = 1;
             return;
@@ -284,12 +310,13 @@ void sealInPlace(const QString& folder, std::vector<Sealing>& run, qint64 readAt
         file.replaceWith(sealed);
         s.stage = Sealing::Stage::Overwritten;
         s.stamp = file.stamp();
-        file.close();
+        if (!FileInPlace::renamesWhileOpen())
+            file.close();
         const QString sealedPath = folder + encryptedName(s.name);
-        switch (renameWritten(folder + s.name, sealedPath, s.stamp)) {
+        switch (renameWritten(plainPath, sealedPath, s.stamp)) {
         case Renamed::Done:
             s.stage = Sealing::Stage::Named;
-            return;
+            break;
         case Renamed::Taken:
             throw RunError(RunError::FileAlreadyExists,
                            QStringLiteral("File already exists: ") + QDir::toNativeSeparators(sealedPath));
@@ -301,11 +328,27 @@ void sealInPlace(const QString& folder, std::vector<Sealing>& run, qint64 readAt
             changed[i] = 1;
             return;
         }
+        if (file.waiting() != FileInPlace::Waiting::Writer)
+            return; // let go: a reader that waited reads the encrypted text
+        // Should the record's name be taken meanwhile, the file stays encrypted; the
+        // check once all is on the disk finds what that program writes into it.
+        if (renameWritten(sealedPath, plainPath, s.stamp) != Renamed::Done)
+            return;
+        s.stage = Sealing::Stage::Overwritten;
+        QByteArray plain = plainOf(sealed, s.name, key, line);
+        const WipeOnExit wipePlain(plain);
+        // From the end, as undoing does: until its first bytes are written, the file
+        // still begins as its encrypted text.
+        file.replaceFromTheEnd(plain);
+        s.stage = Sealing::Stage::Dropped;
+        changed[i] = 1;
     });
     QStringList written;
-    for (const Sealing& s : run) {
-        if (s.stage == Sealing::Stage::Named)
-            written << folder + encryptedName(s.name);
+    for (size_t i = 0; i < run.size(); ++i) {
+        if (run[i].stage == Sealing::Stage::Named)
+            written << folder + encryptedName(run[i].name);
+        else if (changed[i] && run[i].stamp.size > 0)
+            written << folder + run[i].name; // its plain text put back
     }
     syncFolder(folder, written);
 }
@@ -364,7 +407,7 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
         return outcome;
     std::vector<char> changed(run.size(), 0);
     try {
-        sealInPlace(folder, run, readAt, changed);
+        sealInPlace(folder, run, key, line, readAt, changed);
     } catch (const RunError&) {
         undoSealing(folder, run, key, line);
         throw;

@@ -59,15 +59,38 @@ FileRead readOwnFileHead(const QString& path, qint64 maxBytes, bool oneNameOnly,
 class FileInPlace
 {
 public:
+    enum class Hold {
+        None,
+        // Where the system can tell (Linux): the file is taken on only when no other
+        // program has it open (after a few brief tries; busy() otherwise), and while it
+        // stays open another program's opening of it waits until it is closed, which
+        // waiting() tells. Elsewhere, or where the file system cannot, as None.
+        Alone,
+    };
+    // Who waits to open a file held alone.
+    enum class Waiting {
+        Nobody,
+        Reader, // to read it only
+        Writer, // to write into it (or cut it)
+    };
+
     // Opens 'path' for reading and writing. Throws RunError when an own file cannot be
     // opened.
-    explicit FileInPlace(const QString& path);
+    explicit FileInPlace(const QString& path, Hold hold = Hold::None);
     ~FileInPlace();
     FileInPlace(const FileInPlace&) = delete;
     FileInPlace& operator=(const FileInPlace&) = delete;
 
     // Missing, Own or Foreign.
     FileKind kind() const { return m_kind; }
+    // Held alone: another program had the file open at every try; it is open here too,
+    // but nothing should be written into it.
+    bool busy() const { return m_busy; }
+    // Held alone: whether another program is waiting to open the file (it does once the
+    // file is closed here). Nobody where the file is not held. Throws RunError.
+    Waiting waiting() const;
+    // True where a file can be renamed while it is open; elsewhere it is closed first.
+    static bool renamesWhileOpen();
     const FileIdentity& identity() const { return m_identity; }
     // The file's stamp as it is now, through the open file. Throws RunError.
     WrittenStamp stamp() const;
@@ -89,6 +112,7 @@ private:
     QString m_path;
     FileKind m_kind = FileKind::Missing;
     FileIdentity m_identity;
+    bool m_busy = false;
     struct Open; // the open file, as the system has it
     std::unique_ptr<Open> m_open;
 };

@@ -8,8 +8,11 @@
 #include <QFile>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,11 +68,35 @@ FileIdentity identityOf(const struct stat& st)
     return versionOf(st).identity();
 }
 
+// A lease on an open file (Linux): granted only while no other descriptor of the file is
+// open anywhere, and while it is held another process's open() of the file waits until
+// it is given up (or for the system's lease-break time, 45 seconds by default). The
+// holder is told by a signal: SIGURG, whose default is to be ignored, rather than the
+// usual SIGIO, which would end the program.
+enum class Lease { Held, Busy, Unavailable };
+
+Lease takeLease(int fd)
+{
+#if defined(Q_OS_LINUX) && defined(F_SETLEASE) && defined(F_SETSIG)
+    if (::fcntl(fd, F_SETSIG, SIGURG) != 0)
+        return Lease::Unavailable;
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0)
+        return Lease::Held;
+    // EAGAIN: open elsewhere. EACCES: not this user's file. EINVAL: a file system
+    // without leases (a network one, say).
+    return errno == EAGAIN ? Lease::Busy : Lease::Unavailable;
+#else
+    Q_UNUSED(fd);
+    return Lease::Unavailable;
+#endif
+}
+
 } // namespace
 
 struct FileInPlace::Open
 {
     int fd = -1;
+    bool leased = false;
 };
 
 struct NewFileWriter::Open
@@ -117,7 +144,7 @@ bool overwriteOwnFile(const QString& path, int lineLength, quint64* inode)
     return true;
 }
 
-FileInPlace::FileInPlace(const QString& path) : m_path(path), m_open(std::make_unique<Open>())
+FileInPlace::FileInPlace(const QString& path, Hold hold) : m_path(path), m_open(std::make_unique<Open>())
 {
     keepAlive();
     m_open->fd = openNoFollow(path, O_RDWR);
@@ -139,6 +166,43 @@ FileInPlace::FileInPlace(const QString& path) : m_path(path), m_open(std::make_u
         throw failure(path);
     m_kind = S_ISREG(st.st_mode) && st.st_nlink == 1 ? FileKind::Own : FileKind::Foreign;
     m_identity = identityOf(st);
+    if (hold != Hold::Alone || m_kind != FileKind::Own)
+        return;
+    // Another program with the file open (a sync tool copying it, an editor saving) is
+    // given a few brief moments to close it.
+    constexpr int kTries = 4;
+    for (int attempt = 1;; ++attempt) {
+        const Lease lease = takeLease(m_open->fd);
+        m_open->leased = lease == Lease::Held;
+        if (lease != Lease::Busy)
+            return;
+        if (attempt == kTries) {
+            m_busy = true;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 << attempt));
+    }
+}
+
+FileInPlace::Waiting FileInPlace::waiting() const
+{
+#if defined(Q_OS_LINUX) && defined(F_GETLEASE)
+    if (m_open->fd < 0 || !m_open->leased)
+        return Waiting::Nobody;
+    // The lease as it is to become: still F_WRLCK while no one waits, F_RDLCK for a
+    // reader, F_UNLCK for a writer.
+    const int lease = ::fcntl(m_open->fd, F_GETLEASE);
+    if (lease < 0)
+        throw failure(m_path);
+    return lease == F_WRLCK ? Waiting::Nobody : lease == F_RDLCK ? Waiting::Reader : Waiting::Writer;
+#else
+    return Waiting::Nobody;
+#endif
+}
+
+bool FileInPlace::renamesWhileOpen()
+{
+    return true;
 }
 
 FileInPlace::~FileInPlace()
@@ -159,8 +223,9 @@ WrittenStamp FileInPlace::stamp() const
 void FileInPlace::close()
 {
     if (m_open->fd >= 0)
-        ::close(m_open->fd);
+        ::close(m_open->fd); // gives up the lease, if held: a waiting open goes on
     m_open->fd = -1;
+    m_open->leased = false;
     m_kind = FileKind::Missing;
 }
 

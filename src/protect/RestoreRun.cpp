@@ -246,6 +246,12 @@ OpeningRun journalOpenable(const QString& folder, const QStringList& names, cons
 // another record took that name meanwhile (that one is never replaced): then it gets its
 // encrypted text back. Then all of them on the disk. Throws RunError; the caller puts
 // the run back.
+//
+// Where the system can tell, each file is held alone from before it is looked at until
+// it has its record's name, as encrypting does: one another program has open stays
+// locked, and one that another program waits to write into (a sync tool bringing a newer
+// encrypted file) gets its encrypted name and text back before it is let go, so that
+// the newer text lands under the encrypted name.
 void openInPlace(const QString& folder, std::vector<Opening>& run, const QByteArray& line, qint64 readAt,
                  RestoreOutcome& outcome)
 {
@@ -255,15 +261,17 @@ void openInPlace(const QString& folder, std::vector<Opening>& run, const QByteAr
         Opening& o = run[i];
         // Checked by opening it: an encrypted text opens only when whole.
         const QByteArray sealed = texts.text(o.entry, JournalTexts::Check::ByOpening);
-        FileInPlace file(folder + o.name);
+        FileInPlace file(folder + o.name, FileInPlace::Hold::Alone);
         if (file.kind() != FileKind::Own || file.identity().inode != o.entry.identity.inode) {
             o.stage = Opening::Stage::Dropped; // gone or replaced since it was journaled
             return;
         }
-        if ((!unchangedSinceRead(file.identity(), o.entry.identity, readAt) &&
+        if (file.busy() ||
+            (!unchangedSinceRead(file.identity(), o.entry.identity, readAt) &&
              file.read(sealed.size() + 1) != sealed) ||
             entryExists(folder + o.record)) {
-            // Changed, or its record's name taken, since it was journaled.
+            // Open in another program, changed, or its record's name taken, since it was
+            // journaled.
             o.stage = Opening::Stage::Dropped;
             return;
         }
@@ -275,16 +283,27 @@ void openInPlace(const QString& folder, std::vector<Opening>& run, const QByteAr
                 return;
             }
             const WipeOnExit wipePlain(*plain);
+            if (file.waiting() == FileInPlace::Waiting::Writer) {
+                o.stage = Opening::Stage::Dropped;
+                return;
+            }
             o.stage = Opening::Stage::Overwriting;
             file.replaceWith(*plain);
             o.stage = Opening::Stage::Overwritten;
             stamp = file.stamp();
         }
-        file.close();
+        if (!FileInPlace::renamesWhileOpen())
+            file.close();
         switch (renameWritten(folder + o.name, folder + o.record, stamp)) {
         case Renamed::Done:
             o.stage = Opening::Stage::Named;
-            return;
+            if (file.waiting() != FileInPlace::Waiting::Writer)
+                return; // let go: a reader that waited reads the record
+            // Should the encrypted name be taken meanwhile, the record stays restored.
+            if (renameWritten(folder + o.record, folder + o.name, stamp) != Renamed::Done)
+                return;
+            o.stage = Opening::Stage::Overwritten;
+            break;
         case Renamed::NotOurs:
             // Another program put its own file under the encrypted name meanwhile
             // (it has its name back) or wrote into this one: left as it is.
@@ -292,6 +311,11 @@ void openInPlace(const QString& folder, std::vector<Opening>& run, const QByteAr
             return;
         case Renamed::Taken:
             break;
+        }
+        if (file.kind() == FileKind::Own) { // still open: the very file written
+            file.replaceWith(sealed);
+            o.stage = Opening::Stage::RolledBack;
+            return;
         }
         FileInPlace again(folder + o.name);
         if (again.kind() != FileKind::Own || again.identity().inode != stamp.inode)

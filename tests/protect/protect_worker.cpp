@@ -10,7 +10,10 @@
 //     another program saving records (plain texts) or a sync tool bringing newer encrypted
 //     files (encrypted texts under PASSWORD) until a line comes on its input: by turns a
 //     whole new file renamed over the name and a rewrite in place. Prints "ready", and at
-//     the end one line "NAME SEQUENCE" for each name whose last write went through.
+//     the end one line "NAME SEQUENCE" for each name whose last write went through;
+//   protect_worker hold FILE -
+//     another program that keeps FILE open for reading (a sync tool copying it) until a
+//     line comes on its input. Prints "ready" once it is open.
 #include "base/FileListing.h"
 #include "base/RunError.h"
 #include "protect/FolderProtection.h"
@@ -119,6 +122,16 @@ int main(int argc, char* argv[])
     const QString password = QString::fromLocal8Bit(argv[3]);
     if (std::strcmp(argv[1], "rewrite") == 0)
         return rewrite(folder, password);
+    if (std::strcmp(argv[1], "hold") == 0) {
+        QFile held(folder);
+        if (!held.open(QIODevice::ReadOnly))
+            return 1;
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char buffer[16];
+        (void)!std::fgets(buffer, sizeof buffer, stdin);
+        return 0;
+    }
     std::printf("ready\n");
     std::fflush(stdout);
     try {

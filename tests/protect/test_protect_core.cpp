@@ -11,9 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 using namespace quenlark;
 
@@ -306,6 +312,70 @@ private Q_SLOTS:
             else
                 QCOMPARE(get(QStringLiteral("09132301855.EACC")), QByteArray("already here"));
         }
+    }
+
+    // A file held alone (Linux, on a file system that grants leases): while another
+    // program has it open it is busy; once held, another program opening it waits, and
+    // the holder tells a writer from a reader; let go, that program's open goes on, and a
+    // writer's text lands over the holder's, in the very file.
+    void aFileHeldAloneKeepsOthersWaiting_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("waiting");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("a writer") << "printf newer > \"$0\"" << int(FileInPlace::Waiting::Writer)
+                                  << QByteArray("newer");
+        QTest::newRow("a reader") << "cat \"$0\" > /dev/null" << int(FileInPlace::Waiting::Reader)
+                                  << QByteArray("written by the run");
+    }
+    void aFileHeldAloneKeepsOthersWaiting()
+    {
+#if !defined(Q_OS_LINUX) || !defined(F_SETLEASE)
+        QSKIP("only Linux tells whether another program has a file open");
+#else
+        QFETCH(QString, command);
+        QFETCH(int, waiting);
+        QFETCH(QByteArray, after);
+        const QString name = QStringLiteral("09132301855.ACC");
+        const QString path = folder() + name;
+        const QByteArray plain = "\"plain\"\r\n\"\"\r\n";
+        put(name, plain);
+        {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+            QVERIFY(fd >= 0);
+            const bool leases = ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+            ::close(fd);
+            if (!leases)
+                QSKIP("the file system grants no leases");
+        }
+        QProcess holder; // keeps the file open until a line comes
+        holder.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo ready; read x"), path});
+        QVERIFY(holder.waitForStarted());
+        QVERIFY(holder.waitForReadyRead(30000));
+        {
+            FileInPlace file(path, FileInPlace::Hold::Alone);
+            QCOMPARE(file.kind(), FileKind::Own);
+            QVERIFY(file.busy());
+        }
+        holder.write("go\n");
+        QVERIFY(holder.waitForFinished(30000));
+
+        FileInPlace file(path, FileInPlace::Hold::Alone);
+        QVERIFY(!file.busy());
+        QCOMPARE(file.waiting(), FileInPlace::Waiting::Nobody);
+        QProcess other;
+        other.start(QStringLiteral("sh"), {QStringLiteral("-c"), command, path});
+        QVERIFY(other.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(int(file.waiting()) == waiting, 30000);
+        QCOMPARE(other.state(), QProcess::Running); // its open waits
+        QCOMPARE(file.read(100), plain);            // through the open file: nothing written yet
+        file.replaceWith("written by the run");
+        file.close();
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(other.exitCode(), 0);
+        QCOMPARE(get(name), after);
+#endif
     }
 
     // Many entries removed at once (the wiped plain files, the encrypted files of restored

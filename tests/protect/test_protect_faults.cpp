@@ -21,6 +21,7 @@
 #include <memory>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -853,6 +854,71 @@ private Q_SLOTS:
         }
         qInfo("%d records rewritten meanwhile, %d left plain by encrypting", rewritten, leftPlain);
         QVERIFY(rewritten > 0);
+    }
+
+    // A file another program has open (a sync tool copying it) is not overwritten under
+    // it: encrypting leaves that record plain and names it, restoring leaves that file
+    // locked; the others go through, and once that program has let go, the next run
+    // takes the file too. Told by the system where it can (Linux, a file system that
+    // grants leases).
+    void aFileOpenInAnotherProgramIsLeftAsItIs_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("encrypt then exit") << "encrypt";
+        QTest::newRow("decrypt at start") << "restore";
+    }
+    void aFileOpenInAnotherProgramIsLeftAsItIs()
+    {
+#if !defined(Q_OS_LINUX) || !defined(F_SETLEASE)
+        QSKIP("only Linux tells whether another program has a file open");
+#else
+        QFETCH(QString, mode);
+        const bool encrypting = mode == u"encrypt";
+        const Records records = makeRecords(6);
+        const QString folder = fill(records);
+        {
+            const int fd = ::open(QFile::encodeName(folder + records[0].first).constData(), O_RDWR);
+            QVERIFY(fd >= 0);
+            const bool leases = ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+            ::close(fd);
+            if (!leases)
+                QSKIP("the file system grants no leases");
+        }
+        if (!encrypting)
+            QVERIFY(encryptRecordFiles(folder, kPassword, {}).leftAlone.isEmpty());
+        const QString held = records[2].first;
+        const QString heldPath = folder + (encrypting ? held : encryptedName(held));
+        const QByteArray heldBytes = readBytes(heldPath);
+        QProcess other;
+        other.start(worker(), {QStringLiteral("hold"), heldPath, QStringLiteral("-")});
+        QVERIFY2(other.waitForStarted(), qPrintable(other.errorString()));
+        QVERIFY(other.waitForReadyRead(30000));
+        QCOMPARE(other.readLine().trimmed(), QByteArray("ready"));
+        if (encrypting) {
+            QCOMPARE(encryptRecordFiles(folder, kPassword, {}).leftAlone, QStringList{held});
+        } else {
+            const RestoreOutcome outcome = startWithPassword(folder);
+            QCOMPARE(outcome.restored, int(records.size()) - 1);
+            QCOMPARE(outcome.locked, 1);
+        }
+        QCOMPARE(readBytes(heldPath), heldBytes);
+        for (const auto& [name, bytes] : records) {
+            if (name == held)
+                continue;
+            QCOMPARE(encrypting ? openedText(folder + encryptedName(name), name) : readBytes(folder + name),
+                     bytes);
+        }
+        QCOMPARE(entries(folder).size(), records.size());
+        other.write("stop\n");
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(30000));
+        if (encrypting) {
+            QVERIFY(encryptRecordFiles(folder, kPassword, {}).leftAlone.isEmpty());
+            QCOMPARE(entries(folder), namesOf(records, true));
+        }
+        startWithPassword(folder);
+        verifyExactly(folder, records);
+#endif
     }
 
     // A start's memory stays bounded whatever lies in the folder: a sparse record file,
