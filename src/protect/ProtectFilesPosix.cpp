@@ -174,6 +174,14 @@ FileInPlace::FileInPlace(const QString& path, Hold hold) : m_path(path), m_open(
     for (int attempt = 1;; ++attempt) {
         const Lease lease = takeLease(m_open->fd);
         m_open->leased = lease == Lease::Held;
+        if (lease == Lease::Held) {
+            // What the file is now, with no one else able to open it: another program
+            // may have written into it between the first look and the lease.
+            if (::fstat(m_open->fd, &st) != 0)
+                throw failure(path);
+            m_kind = S_ISREG(st.st_mode) && st.st_nlink == 1 ? FileKind::Own : FileKind::Foreign;
+            m_identity = identityOf(st);
+        }
         if (lease != Lease::Busy)
             return;
         if (attempt == kTries) {
