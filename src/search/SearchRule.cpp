@@ -65,6 +65,19 @@ quint16 foldedByteFrequency(char byte)
 
 namespace {
 
+// Of the starts marked in 'marked' (bit i for p + i), the first where the whole term
+// stands; null when it stands at none of them.
+[[maybe_unused]] const char* wholeTermAmong(const char* p, unsigned marked, const char* needle,
+                                            qsizetype length)
+{
+    for (; marked; marked &= marked - 1) {
+        const char* start = p + std::countr_zero(marked);
+        if (std::memcmp(start, needle, size_t(length)) == 0)
+            return start;
+    }
+    return nullptr;
+}
+
 // The first start from 'p' on, in whole blocks of starts, where the bytes at 'rare' and
 // 'rare2' are those of the term and so is the whole term; 'p' is left at the first start
 // no block looked at.
@@ -77,14 +90,10 @@ const char* pairBlocksSse2(const char*& p, const char* lastStart, const char* ne
     for (; lastStart - p >= 15; p += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + rare));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + rare2));
-        auto both =
+        const auto both =
             unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
-        while (both) {
-            const char* start = p + std::countr_zero(both);
-            if (std::memcmp(start, needle, size_t(length)) == 0)
-                return start;
-            both &= both - 1;
-        }
+        if (const char* hit = wholeTermAmong(p, both, needle, length))
+            return hit;
     }
     return nullptr;
 }
@@ -101,14 +110,10 @@ __attribute__((target("avx2"))) const char* pairBlocksAvx2(const char*& p, const
     for (; lastStart - p >= 31; p += 32) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare2));
-        auto both = unsigned(_mm256_movemask_epi8(
+        const auto both = unsigned(_mm256_movemask_epi8(
             _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
-        while (both) {
-            const char* start = p + std::countr_zero(both);
-            if (std::memcmp(start, needle, size_t(length)) == 0)
-                return start;
-            both &= both - 1;
-        }
+        if (const char* hit = wholeTermAmong(p, both, needle, length))
+            return hit;
     }
     return nullptr;
 }
