@@ -116,6 +116,21 @@ struct Sealing
     enum class Stage { Journaled, Overwriting, Overwritten, Named, Dropped } stage = Stage::Journaled;
 };
 
+// The record's bytes of its encrypted text 'sealed'. Throws RunError.
+QByteArray plainOf(const QByteArray& sealed, const QString& name, const RecordKey& key,
+                   const QByteArray& line)
+{
+    std::optional<QByteArray> plain = key.open(sealed, name);
+    if (!plain || !plain->endsWith(line)) {
+        if (plain)
+            wipeBytes(*plain);
+        throw RunError(51, QStringLiteral("Internal error: an encrypted record did not open again"));
+    }
+    std::fill(plain->end() - line.size(), plain->end(), '\0');
+    plain->chop(line.size());
+    return std::move(*plain);
+}
+
 // After a failure: every record whose plain file holds its encrypted text, in whole or
 // in part, or has taken its encrypted name already, gets its plain text back under its
 // plain name, so that the records are as they were before the run. The file is first cut
@@ -145,22 +160,14 @@ void undoSealing(const QString& folder, std::vector<Sealing>& run, const RecordK
             if (s.stage != Sealing::Stage::Overwriting && s.stage != Sealing::Stage::Overwritten)
                 continue;
             try {
-                std::optional<QByteArray> plain = key.open(texts.text(s.entry), s.name);
-                if (!plain)
-                    throw RunError(51,
-                                   QStringLiteral("Internal error: an encrypted record did not open again"));
-                const WipeOnExit wipePlain(*plain);
-                if (!plain->endsWith(line))
-                    throw RunError(51,
-                                   QStringLiteral("Internal error: an encrypted record did not open again"));
-                std::fill(plain->end() - line.size(), plain->end(), '\0');
-                plain->chop(line.size());
+                QByteArray plain = plainOf(texts.text(s.entry), s.name, key, line);
+                const WipeOnExit wipePlain(plain);
                 FileInPlace file(folder + s.name);
                 if (file.kind() != FileKind::Own || file.identity().inode != s.entry.identity.inode)
                     throw RunError(RunError::PathFileAccessError,
                                    QStringLiteral("Path/File access error: ") +
                                        QDir::toNativeSeparators(folder + s.name));
-                file.replaceFromTheEnd(*plain);
+                file.replaceFromTheEnd(plain);
                 written << folder + s.name;
                 s.stage = Sealing::Stage::Dropped;
             } catch (const RunError&) {
@@ -250,21 +257,6 @@ std::vector<Sealing> journalRecords(const QString& folder, const QStringList& na
         run[i].entry = entries[i];
     commitJournal(journal, writer.size());
     return run;
-}
-
-// The record's bytes of its encrypted text 'sealed'. Throws RunError.
-QByteArray plainOf(const QByteArray& sealed, const QString& name, const RecordKey& key,
-                   const QByteArray& line)
-{
-    std::optional<QByteArray> plain = key.open(sealed, name);
-    if (!plain || !plain->endsWith(line)) {
-        if (plain)
-            wipeBytes(*plain);
-        throw RunError(51, QStringLiteral("Internal error: an encrypted record did not open again"));
-    }
-    std::fill(plain->end() - line.size(), plain->end(), '\0');
-    plain->chop(line.size());
-    return std::move(*plain);
 }
 
 // Each plain file still holding the text journaled is overwritten where it lies with its
