@@ -251,9 +251,17 @@ SmallFileFound readSmallFile(int folderFd, const QString& folderPath, const QStr
         return SmallFileFound::Failed;
     };
     const bool relative = folderFd >= 0;
-    const int fd = ::openat(relative ? folderFd : AT_FDCWD,
-                            QFile::encodeName(relative ? name : folderPath + name).constData(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const QByteArray encoded = QFile::encodeName(relative ? name : folderPath + name);
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+#ifdef O_NOATIME
+    // Reading a record is no reason to write its inode back to the disk; only the file's
+    // owner may ask for that, so another's file is opened the ordinary way.
+    int fd = ::openat(relative ? folderFd : AT_FDCWD, encoded.constData(), kFlags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::openat(relative ? folderFd : AT_FDCWD, encoded.constData(), kFlags);
+#else
+    const int fd = ::openat(relative ? folderFd : AT_FDCWD, encoded.constData(), kFlags);
+#endif
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT)
@@ -290,8 +298,28 @@ SmallFileFound readSmallFile(int folderFd, const QString& folderPath, const QStr
     // One byte more than the file's size is asked for, so that a file grown since its
     // status was taken is read to its new end (or found over the cap).
     bytes.resize(qsizetype(st.st_size) + 1);
-    qsizetype have = 0;
+    // Most files hold just what their status says, and one read tells so: it stops at
+    // the file's end with exactly those bytes. Any other answer (a file grown or cut since,
+    // a read cut short) goes on reading to the end.
+    ssize_t first = 0;
+    do
+        first = ::pread(fd, bytes.data(), size_t(bytes.size()), 0);
+    while (first < 0 && errno == EINTR);
+    if (first < 0)
+        return closed(failed(errno));
+    qsizetype have = qsizetype(first);
+    if (have == st.st_size) {
+        bytes.truncate(have);
+        return closed(SmallFileFound::Read);
+    }
     for (;;) {
+        if (have == bytes.size()) { // longer than its status said
+            if (have > rule.maxBytes) {
+                bytes.clear();
+                return closed(SmallFileFound::TooLarge);
+            }
+            bytes.resize(qMin<qint64>(rule.maxBytes + 1, have + 4096));
+        }
         const qsizetype want = bytes.size() - have;
         const qsizetype n = readAllAt(fd, bytes.data() + have, want, have);
         if (n < 0)
@@ -299,11 +327,6 @@ SmallFileFound readSmallFile(int folderFd, const QString& folderPath, const QStr
         have += n;
         if (n < want)
             break; // the file's end
-        if (have > rule.maxBytes) {
-            bytes.clear();
-            return closed(SmallFileFound::TooLarge);
-        }
-        bytes.resize(qMin<qint64>(rule.maxBytes + 1, have + 4096));
     }
     bytes.truncate(have);
     return closed(SmallFileFound::Read);

@@ -5,6 +5,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#ifdef Q_OS_LINUX
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace quenlark {
 
@@ -39,10 +46,47 @@ bool FilePattern::matches(const QString& fileName) const
 
 namespace {
 
+#ifdef Q_OS_LINUX
+// The same listing in one pass over the folder, where the entries say what they are:
+// only a link, or an entry of a kind the file system does not tell, is looked at (and
+// followed, as the general listing does). False, with nothing visited, when the folder
+// cannot be opened so.
+template <typename Visit>
+bool visitFilesAtOnce(const QString& folder, const FilePattern& pattern, Visit& visit)
+{
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    const auto closeDir = qScopeGuard([dir] { ::closedir(dir); });
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') // hidden, and the folder itself and its parent
+            continue;
+        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+            continue; // a folder, a pipe, a device, a socket
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!pattern.matches(name))
+            continue;
+        struct stat st
+        {
+        };
+        if (entry->d_type != DT_REG && (::fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
+            continue;
+        if (!visit(name))
+            break;
+    }
+    return true;
+}
+#endif
+
 template <typename Visit> void visitFiles(const QString& folder, const FilePattern& pattern, Visit visit)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         throw RunError::pathNotFound(folder);
+#ifdef Q_OS_LINUX
+    if (visitFilesAtOnce(folder, pattern, visit))
+        return;
+#endif
     QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();

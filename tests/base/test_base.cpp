@@ -22,6 +22,7 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void readingTheStartOfAFile();
     void smallFileReader_data();
     void smallFileReader();
+    void readingLeavesTheAccessTimeAlone();
+    void anotherUsersFileIsReadAllTheSame();
     void writingThatTakesNoByteIsADiskFull();
     void atomicWriteReplacesWholeFile();
     void atomicWriteReplacesALinkNotItsTarget();
@@ -242,6 +245,7 @@ void TestBase::listingSkipsPipesDevicesAndLinksToThem()
 #endif
     OddFolder odd;
     QVERIFY(odd.make());
+    QVERIFY(QFile::link(odd.outside + QStringLiteral("gone"), odd.folder + QStringLiteral("dangling.ACC")));
     QStringList names = listFiles(odd.folder, FilePattern::records());
     names.sort();
     QCOMPARE(names, (QStringList{QStringLiteral("linkToFile.ACC"), QStringLiteral("plain.ACC")}));
@@ -375,6 +379,81 @@ void TestBase::smallFileReader()
         QVERIFY(version.inode != 0);
         QCOMPARE(version.links, quint64(2)); // plain.ACC and second.ACC
     }
+#endif
+}
+
+// Reading a record writes nothing back to the disk, not even the time it was read.
+void TestBase::readingLeavesTheAccessTimeAlone()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the access time is left alone where the system has a way to ask for it (Linux)");
+#else
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    writeWholeFile(folder + QStringLiteral("a.ACC"), "\"a\"\r\n\"b\"\r\n");
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("a.ACC"));
+    // Read last before it was last written: any reading that counts moves the time.
+    const auto backdate = [&] {
+        const timespec times[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 3600, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    };
+    const auto readAt = [&] {
+        struct stat st
+        {
+        };
+        return ::stat(path.constData(), &st) == 0 ? st.st_atim.tv_sec : -1;
+    };
+    backdate();
+    const auto before = readAt();
+    {
+        const int fd = ::open(path.constData(), O_RDONLY);
+        char c = 0;
+        QCOMPARE(::read(fd, &c, 1), ssize_t(1));
+        ::close(fd);
+    }
+    if (readAt() == before)
+        QSKIP("this file system keeps no access times");
+    backdate();
+    QByteArray bytes;
+    std::optional<RunError> failure;
+    QCOMPARE(readSmallFile(-1, folder, QStringLiteral("a.ACC"), {100, -1, false}, bytes, nullptr, &failure),
+             SmallFileFound::Read);
+    QCOMPARE(bytes, QByteArray("\"a\"\r\n\"b\"\r\n"));
+    QCOMPARE(readAt(), before);
+#endif
+}
+
+// Only a file's owner may read it without moving its access time: another user's record
+// in a shared folder is read the ordinary way.
+void TestBase::anotherUsersFileIsReadAllTheSame()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the access time is left alone only on Linux");
+#else
+    if (::geteuid() != 0)
+        QSKIP("needs root, to read as a second user (nobody)");
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
+    const QString folder = dir.path() + u'/';
+    writeWholeFile(folder + QStringLiteral("a.ACC"), "\"a\"\r\n\"b\"\r\n");
+    QVERIFY(QFile::setPermissions(folder + QStringLiteral("a.ACC"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(2);
+        QByteArray bytes;
+        const SmallFileFound found =
+            readSmallFile(-1, folder, QStringLiteral("a.ACC"), {100, -1, false}, bytes, nullptr, nullptr);
+        ::_exit(found == SmallFileFound::Read && bytes == "\"a\"\r\n\"b\"\r\n" ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 #endif
 }
 
