@@ -43,45 +43,6 @@ bool encryptedNameFits(const QString& name)
     return sealed.size() <= kLongestFileName && QFile::encodeName(sealed).size() <= kLongestFileName;
 }
 
-// The run's one key, derived (the slow step) on a helper thread while the folder is
-// listed.
-class KeyInTheMaking
-{
-public:
-    explicit KeyInTheMaking(const QString& password)
-    {
-        try {
-            m_deriving = std::jthread([this, &password] { derive(password); });
-        } catch (const std::system_error&) {
-            derive(password); // no thread to be had
-        }
-    }
-
-    // Waits for the key; throws RunError when it could not be derived.
-    const RecordKey& key()
-    {
-        if (m_deriving.joinable())
-            m_deriving.join();
-        if (m_notDerived)
-            throw *m_notDerived;
-        return *m_derived;
-    }
-
-private:
-    void derive(const QString& password)
-    {
-        try {
-            m_derived.emplace(password, KeyDerivation::fresh());
-        } catch (const RunError& error) {
-            m_notDerived = error;
-        }
-    }
-
-    std::optional<RecordKey> m_derived;
-    std::optional<RunError> m_notDerived;
-    std::jthread m_deriving; // last: joined before what it fills goes
-};
-
 // Refuses (RunError 58) when an encrypted file already stands under the encrypted name of
 // one of 'names', before anything is touched.
 void refuseEarlierEncryptedCopies(const QString& folder, const QStringList& names)
@@ -89,7 +50,10 @@ void refuseEarlierEncryptedCopies(const QString& folder, const QStringList& name
 #ifdef Q_OS_LINUX
     // One listing of the folder rather than a look-up per record; file names here are
     // told apart by letter case, as the look-up would.
-    const QStringList present = entryNames(folder);
+    // Only names an encrypted file can have are kept: with none, nothing is looked up.
+    const QStringList present = entryNames(folder, encryptedPattern());
+    if (present.isEmpty())
+        return;
     const QSet<QString> taken(present.begin(), present.end());
     const auto isTaken = [&](const QString& name) { return taken.contains(name); };
 #else
@@ -179,15 +143,17 @@ void undoSealing(const QString& folder, std::vector<Sealing>& run, const RecordK
     }
 }
 
-// Every record's encrypted text, checked to open to the record's bytes, into the journal;
-// then the journal on the disk and read back. Until then no record file is touched, and a
-// failure leaves nothing behind. The records are read and encrypted a batch at a time on
-// all cores, and journaled in their listing order. Records that are not plain files of
-// their own go to 'leftAlone'. Returns the records journaled (none: no journal is left).
-std::vector<Sealing> journalRecords(const QString& folder, const QStringList& names, const RecordKey& key,
+// Every record's encrypted text, checked to open under the record's name, into the
+// journal; then the journal on the disk and read back. Until then no record file is
+// touched, and a failure leaves nothing behind. The records are read and encrypted a batch
+// at a time on all cores, and journaled in their listing order; the first, larger batch is
+// read while the key is still being derived. Records that are not plain files of their
+// own go to 'leftAlone'. Returns the records journaled (none: no journal is left).
+std::vector<Sealing> journalRecords(const QString& folder, const QStringList& names, KeyInTheMaking& deriving,
                                     const JournalSeal& seal, const QByteArray& line, qint64 readAt,
                                     const std::function<void()>& beforeEach, QStringList& leftAlone)
 {
+    constexpr qsizetype kFirstBatch = 8 * kBatch;
     const QString journal = journalPath(folder);
     std::vector<Sealing> run;
     run.reserve(size_t(names.size()));
@@ -202,8 +168,9 @@ std::vector<Sealing> journalRecords(const QString& folder, const QStringList& na
         QByteArray sealedDigest;
     };
     JournalWriter writer(journal, JournalKind::Encrypting, seal);
-    for (qsizetype from = 0; from < names.size(); from += kBatch) {
-        std::vector<Read> batch(size_t(qMin(kBatch, names.size() - from)));
+    StepsBehind journaling; // after the writer: done with it before it goes
+    for (qsizetype from = 0; from < names.size();) {
+        std::vector<Read> batch(size_t(qMin(from == 0 ? kFirstBatch : kBatch, names.size() - from)));
         forEachAtOnce(batch.size(), [&](size_t i) {
             const QString& name = names[from + qsizetype(i)];
             Read& read = batch[i];
@@ -226,30 +193,36 @@ std::vector<Sealing> journalRecords(const QString& folder, const QStringList& na
             const WipeOnExit wipeText(text);
             text += plain.bytes;
             text += line;
+            const RecordKey& key = deriving.key();
             read.sealed = key.seal(text, name);
-            read.sealedDigest = journalTextDigest(read.sealed);
-            std::optional<QByteArray> check = key.open(read.sealed, name);
-            const bool good = check && *check == text;
-            if (check)
-                wipeBytes(*check);
-            if (!good)
+            if (!key.opens(read.sealed, name))
                 throw RunError(51, QStringLiteral("Internal error: an encrypted record did not open again"));
+            read.sealedDigest = journalTextDigest(read.sealed);
         });
-        for (size_t i = 0; i < batch.size(); ++i) {
+        const qsizetype count = qsizetype(batch.size());
+        for (qsizetype i = 0; i < count; ++i) {
             if (beforeEach)
                 beforeEach();
-            const QString& name = names[from + qsizetype(i)];
-            if (batch[i].kind == FileKind::Missing)
-                continue; // gone since the listing: nothing to encrypt
-            if (batch[i].kind != FileKind::Own) {
-                leftAlone << name;
-                continue;
-            }
-            writer.add(name, batch[i].identity, batch[i].sealed, batch[i].sealedDigest, batch[i].plainSize,
-                       batch[i].plainBlocks);
-            run.push_back({name, batch[i].plainDigest, {}, {}});
         }
+        // Journaled in listing order on a helper thread while the next batch is read.
+        journaling.run([&, from, done = std::make_shared<std::vector<Read>>(std::move(batch))] {
+            for (size_t i = 0; i < done->size(); ++i) {
+                const QString& name = names[from + qsizetype(i)];
+                const Read& read = (*done)[i];
+                if (read.kind == FileKind::Missing)
+                    continue; // gone since the listing: nothing to encrypt
+                if (read.kind != FileKind::Own) {
+                    leftAlone << name;
+                    continue;
+                }
+                writer.add(name, read.identity, read.sealed, read.sealedDigest, read.plainSize,
+                           read.plainBlocks);
+                run.push_back({name, read.plainDigest, {}, {}});
+            }
+        });
+        from += count;
     }
+    journaling.wait();
     if (run.empty())
         return run;
     const std::vector<JournalEntry> entries = writer.finish();
@@ -279,8 +252,13 @@ void sealInPlace(const QString& folder, std::vector<Sealing>& run, const RecordK
     forEachAtOnce(run.size(), [&](size_t i) {
         Sealing& s = run[i];
         // Read before the file is looked at, so that the look and the write follow
-        // each other as closely as they can.
-        const QByteArray sealed = texts.text(s.entry);
+        // each other as closely as they can; checked to open under the record's name,
+        // which an encrypted text does only when whole.
+        const QByteArray sealed = texts.text(s.entry, JournalTexts::Check::ByOpening);
+        if (!key.opens(sealed, s.name))
+            throw RunError(RunError::PathFileAccessError,
+                           QStringLiteral("Path/File access error: the file did not read back as written: ") +
+                               QDir::toNativeSeparators(journalPath(folder)));
         const QString plainPath = folder + s.name;
         FileInPlace file(plainPath, FileInPlace::Hold::Alone);
         // A record changed, replaced or removed by another program (a sync tool) since it
@@ -352,6 +330,11 @@ void sealInPlace(const QString& folder, std::vector<Sealing>& run, const RecordK
 void checkSealedNames(const QString& folder, const std::vector<Sealing>& run,
                       const std::vector<char>& changed, QStringList& leftAlone)
 {
+    std::vector<std::optional<WrittenStamp>> stamps(run.size());
+    forEachAtOnce(run.size(), [&](size_t i) {
+        if (!changed[i] && run[i].stage == Sealing::Stage::Named)
+            stamps[i] = stampOf(folder + encryptedName(run[i].name));
+    });
     for (size_t i = 0; i < run.size(); ++i) {
         const Sealing& s = run[i];
         const QString sealedPath = folder + encryptedName(s.name);
@@ -359,7 +342,7 @@ void checkSealedNames(const QString& folder, const std::vector<Sealing>& run,
             leftAlone << s.name;
             continue;
         }
-        const std::optional<WrittenStamp> now = stampOf(sealedPath);
+        const std::optional<WrittenStamp>& now = stamps[i];
         if (now == s.stamp)
             continue;
         leftAlone << s.name;
@@ -385,16 +368,16 @@ EncryptOutcome encryptRecordFiles(const QString& folder, const QString& password
         throw RunError(RunError::PathFileAccessError,
                        QStringLiteral("Path/File access error: the password is longer than any the program "
                                       "takes; nothing was encrypted"));
-    KeyInTheMaking deriving(password);
+    KeyInTheMaking deriving(password, KeyDerivation::fresh());
     const QStringList names = listFiles(folder, FilePattern::records());
     refuseEarlierEncryptedCopies(folder, names);
     if (names.isEmpty())
         return outcome;
-    const RecordKey& key = deriving.key();
     const JournalSeal seal = *journalSealFor(folder, true);
     const qint64 readAt = wallClockNs(); // before any record is read
     std::vector<Sealing> run =
-        journalRecords(folder, names, key, seal, line, readAt, beforeEach, outcome.leftAlone);
+        journalRecords(folder, names, deriving, seal, line, readAt, beforeEach, outcome.leftAlone);
+    const RecordKey& key = deriving.key();
     if (run.empty())
         return outcome;
     std::vector<char> changed(run.size(), 0);

@@ -20,6 +20,36 @@ bool anyEncryptedFile(const QString& folder)
     return anyFileMatches(folder, encryptedPattern());
 }
 
+KeyInTheMaking::KeyInTheMaking(const QString& password, const KeyDerivation& how) : m_how(how)
+{
+    try {
+        // 'password' is copied into the thread: the caller's may go before the key is made.
+        m_deriving = std::jthread([this, password] { derive(password); });
+    } catch (const std::system_error&) {
+        derive(password); // no thread to be had
+    }
+}
+
+const RecordKey& KeyInTheMaking::key()
+{
+    std::call_once(m_joined, [this] {
+        if (m_deriving.joinable())
+            m_deriving.join();
+    });
+    if (m_notDerived)
+        throw *m_notDerived;
+    return *m_derived;
+}
+
+void KeyInTheMaking::derive(const QString& password)
+{
+    try {
+        m_derived.emplace(password, m_how);
+    } catch (const RunError& error) {
+        m_notDerived = error;
+    }
+}
+
 QByteArray passwordLine(const QString& password)
 {
     return '"' + password.toUtf8() + "\"\r\n";

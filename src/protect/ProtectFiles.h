@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/FileAccess.h"
+#include "base/FileListing.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -140,6 +141,9 @@ public:
 
     // Throws RunError (61 when the disk is full).
     void append(const QByteArray& bytes);
+    // Starts putting what was appended on the disk, without waiting for it (where the
+    // system has a way; nothing elsewhere). It makes nothing durable: a sync still does.
+    void startWriting();
     // Throws RunError.
     void close();
 
@@ -171,9 +175,9 @@ enum class Renamed {
 // the other program's file goes back to its name. Throws RunError.
 Renamed renameWritten(const QString& from, const QString& to, const WrittenStamp& written);
 
-// The names of every entry of 'folder' of any kind, hidden ones included. Throws
-// RunError.
-QStringList entryNames(const QString& folder);
+// The names of every entry of 'folder' of any kind, hidden ones included (with 'only':
+// those it matches). Throws RunError.
+QStringList entryNames(const QString& folder, const std::optional<FilePattern>& only = std::nullopt);
 
 // Removes a directory entry (a link itself, never its target); a missing one is fine.
 // Throws RunError when it cannot go.

@@ -53,6 +53,18 @@ private:
 // Opens without following a link; O_NONBLOCK so that a FIFO planted under the name
 // cannot hang the open.
 // A new file gets the usual permissions, narrowed by the user's umask.
+// Starts putting the file's written bytes on the disk without waiting for them, so that
+// a sync later finds little left to do. Only a hint: it makes nothing durable. (Asked for
+// each record file as it is written, it costs the run more than the sync it shortens.)
+void startWritingOut(int fd)
+{
+#if defined(Q_OS_LINUX) && defined(SYNC_FILE_RANGE_WRITE)
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(fd);
+#endif
+}
+
 int openNoFollow(const QString& path, int flags, mode_t mode = 0666)
 {
     return ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
@@ -255,9 +267,11 @@ void FileInPlace::replaceWith(const QByteArray& bytes)
     if (m_kind != FileKind::Own)
         throw failure(m_path, ENOENT, QStringLiteral("not a file of its own"));
     // Written from the start over the old bytes, and only then cut, so that the old
-    // bytes are overwritten where they lie rather than freed.
+    // bytes are overwritten where they lie rather than freed. A file held alone keeps the
+    // size it was seen with, so a text at least as long leaves nothing to cut.
     if (!writeAllAt(m_open->fd, bytes.constData(), bytes.size(), 0) ||
-        ::ftruncate(m_open->fd, off_t(bytes.size())) != 0)
+        ((!m_open->leased || bytes.size() < m_identity.size) &&
+         ::ftruncate(m_open->fd, off_t(bytes.size())) != 0))
         throw failure(m_path);
     m_identity.size = bytes.size();
 }
@@ -285,6 +299,11 @@ NewFileWriter::NewFileWriter(const QString& path, Access access)
         throw failure(path);
 }
 
+void NewFileWriter::startWriting()
+{
+    startWritingOut(m_open->fd);
+}
+
 NewFileWriter::~NewFileWriter()
 {
     if (m_open->fd >= 0)
@@ -305,15 +324,18 @@ void NewFileWriter::close()
         throw failure(m_path);
 }
 
-QStringList entryNames(const QString& folder)
+QStringList entryNames(const QString& folder, const std::optional<FilePattern>& only)
 {
     QStringList names;
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         throw failure(folder);
     while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names << QFile::decodeName(entry->d_name);
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        QString name = QFile::decodeName(entry->d_name);
+        if (!only || only->matches(name))
+            names << std::move(name);
     }
     ::closedir(dir);
     return names;

@@ -1,5 +1,6 @@
 #include "protect/ProtectJournal.h"
 
+#include "base/FileAccess.h"
 #include "base/FileListing.h"
 #include "base/KeepAlive.h"
 #include "base/RunError.h"
@@ -25,6 +26,7 @@ constexpr int kTextDigestBytes = 16;
 constexpr int kBlockDigestBytes = 16;
 constexpr qint64 kBlockBytes = 512;
 constexpr qsizetype kBufferBytes = 1 << 20;
+constexpr qint64 kStartWritingEvery = qint64(8) << 20;
 constexpr quint32 kLongestIdentity = 16384;
 
 void appendNumber(QByteArray& to, quint64 value)
@@ -268,10 +270,18 @@ QByteArray journalTextDigest(const QByteArray& text)
 
 QByteArray journalPlainBlocks(const JournalSeal& seal, const QByteArray& plain)
 {
-    QByteArray blocks;
-    blocks.reserve(qsizetype(blocksOf(plain.size()) * kBlockDigestBytes));
-    for (qint64 at = 0; at < plain.size(); at += kBlockBytes)
-        blocks += blockDigest(seal, plain.constData() + at, qMin(kBlockBytes, plain.size() - at));
+    QByteArray blocks(qsizetype(blocksOf(plain.size()) * kBlockDigestBytes), Qt::Uninitialized);
+    // The keyed start is made once and copied for each block: the same digests as
+    // blockDigest() gives, without taking in the key again for every 512 bytes.
+    crypto_generichash_state keyed;
+    crypto_generichash_init(&keyed, bytesOf(seal.secret), size_t(seal.secret.size()), kBlockDigestBytes);
+    auto* out = reinterpret_cast<unsigned char*>(blocks.data());
+    for (qint64 at = 0; at < plain.size(); at += kBlockBytes, out += kBlockDigestBytes) {
+        crypto_generichash_state state = keyed;
+        crypto_generichash_update(&state, bytesOf(plain) + at, quint64(qMin(kBlockBytes, plain.size() - at)));
+        crypto_generichash_final(&state, out, kBlockDigestBytes);
+    }
+    sodium_memzero(&keyed, sizeof keyed);
     return blocks;
 }
 
@@ -360,6 +370,12 @@ void JournalWriter::flush()
     m_file.append(m_buffer);
     m_written += m_buffer.size();
     m_buffer.clear();
+    // The disk takes the journal while the rest is made, so that its sync at the end
+    // waits for little more than its last bytes.
+    if (m_written - m_writingFrom >= kStartWritingEvery) {
+        m_file.startWriting();
+        m_writingFrom = m_written;
+    }
 }
 
 void JournalWriter::add(const QString& name, const FileIdentity& identity, const QByteArray& sealed,
@@ -462,6 +478,14 @@ JournalTexts::JournalTexts(const QString& path) : m_path(path), m_file(path)
 QByteArray JournalTexts::text(const JournalEntry& entry, Check check)
 {
     QByteArray bytes;
+#ifdef Q_OS_UNIX
+    // Each thread reads at its own offset: no shared position, no lock.
+    bytes.resize(qsizetype(entry.size));
+    const qsizetype got = readAllAt(m_file.handle(), bytes.data(), bytes.size(), entry.offset);
+    if (got < 0)
+        throw RunError::fromErrno(errno, m_path);
+    bytes.truncate(got);
+#else
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_file.seek(entry.offset))
@@ -470,6 +494,7 @@ QByteArray JournalTexts::text(const JournalEntry& entry, Check check)
         if (m_file.error() != QFileDevice::NoError)
             throw RunError::fromFile(m_file, m_path, RunError::Access::Read);
     }
+#endif
     if (bytes.size() != entry.size || (check == Check::ByDigest && journalTextDigest(bytes) != entry.digest))
         throw RunError(RunError::PathFileAccessError,
                        QStringLiteral("Path/File access error: the file did not read back as written: ") +

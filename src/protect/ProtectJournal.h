@@ -125,6 +125,7 @@ private:
     QByteArray m_buffer;
     std::unique_ptr<Hash> m_hash;
     qint64 m_written = 0;
+    qint64 m_writingFrom = 0; // bytes the disk was last asked to take from
     std::vector<JournalEntry> m_entries;
     bool m_finished = false;
 };

@@ -6,11 +6,16 @@
 #include "base/RunError.h"
 #include "protect/FolderProtection.h"
 #include "protect/ProtectJournal.h"
+#include "protect/SealedRecord.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace quenlark {
 
@@ -44,6 +49,64 @@ qint64 wallClockNs();
 // True when the file under a name is still the one read at 'readAtNs' and unchanged
 // since, told from its identity alone.
 bool unchangedSinceRead(const FileIdentity& now, const FileIdentity& read, qint64 readAtNs);
+
+// A key derived (the slow step) on a helper thread while the caller goes on reading.
+class KeyInTheMaking
+{
+public:
+    KeyInTheMaking(const QString& password, const KeyDerivation& how);
+    KeyInTheMaking(const KeyInTheMaking&) = delete;
+    KeyInTheMaking& operator=(const KeyInTheMaking&) = delete;
+
+    const KeyDerivation& derivation() const { return m_how; }
+    // Waits for the key; throws RunError when it could not be derived. Several threads
+    // may wait at once.
+    const RecordKey& key();
+
+private:
+    void derive(const QString& password);
+
+    KeyDerivation m_how;
+    std::optional<RecordKey> m_derived;
+    std::optional<RunError> m_notDerived;
+    std::once_flag m_joined;
+    std::jthread m_deriving; // last: joined before what it fills goes
+};
+
+// Runs steps one after another on a helper thread while the caller goes on (the records
+// of one batch journaled while the next is read). A step's failure is thrown by the next
+// run() or by wait(); whatever a step touches the caller leaves alone until wait().
+class StepsBehind
+{
+public:
+    StepsBehind() = default;
+    StepsBehind(const StepsBehind&) = delete;
+    StepsBehind& operator=(const StepsBehind&) = delete;
+    ~StepsBehind()
+    {
+        if (m_step.valid())
+            m_step.wait();
+    }
+    // Waits for the step before, then starts 'step'.
+    void run(const std::function<void()>& step)
+    {
+        wait();
+        try {
+            m_step = std::async(std::launch::async, step);
+        } catch (const std::system_error&) {
+            step(); // no thread to be had: here and now
+        }
+    }
+    // Waits for the last step; throws its failure.
+    void wait()
+    {
+        if (m_step.valid())
+            m_step.get();
+    }
+
+private:
+    std::future<void> m_step;
+};
 
 // Settles what a killed or failed run left in 'folder' through this installation's
 // journal for it (see finishInterruptedWork()).

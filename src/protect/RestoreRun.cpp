@@ -9,6 +9,7 @@
 #include "store/RecordFile.h"
 
 #include <QDir>
+#include <QSet>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -22,7 +23,7 @@ namespace {
 // Restoring reads an encrypted file up to this size whole while it looks at the headers,
 // and keeps at most kMostKept bytes of such files for the step that opens them.
 constexpr qint64 kSmallFile = 16384;
-constexpr qint64 kMostKept = 32 << 20;
+constexpr qint64 kMostKept = 64 << 20;
 
 // The record's bytes when 'sealed' opens under 'key' as the record 'record'; nothing
 // otherwise.
@@ -136,7 +137,7 @@ Headers readHeaders(const QString& folder, const QStringList& names, qint64 long
 struct OpeningRun
 {
     std::vector<Opening> run;
-    std::vector<std::unique_ptr<RecordKey>> keys;
+    std::vector<std::unique_ptr<KeyInTheMaking>> keys;
     QStringList identical;
 };
 
@@ -151,8 +152,24 @@ OpeningRun journalOpenable(const QString& folder, const QStringList& names, cons
     const QString journal = journalPath(folder);
     OpeningRun out;
     std::vector<Opening>& run = out.run;
-    std::vector<std::unique_ptr<RecordKey>>& keys = out.keys;
+    std::vector<std::unique_ptr<KeyInTheMaking>>& keys = out.keys;
     QStringList& identical = out.identical;
+    // The key the first encrypted file asks for (in a folder one run encrypted, the key of
+    // them all) is derived while the other headers are read; it is used only where its
+    // group's turn comes, so it counts as any other.
+    std::unique_ptr<KeyInTheMaking> firstKey;
+    for (qsizetype i = 0; i < qMin<qsizetype>(names.size(), 4) && !firstKey; ++i) {
+        const FileRead head = readOwnFileHead(folder + names[i], longest, true, kSealedOverhead);
+        if (const std::optional<KeyDerivation> how =
+                head.kind == FileKind::Own ? sealedDerivation(head.bytes) : std::nullopt)
+            firstKey = std::make_unique<KeyInTheMaking>(password, *how);
+    }
+#ifdef Q_OS_LINUX
+    // The record names present, in one listing: only these are looked at as a record in
+    // the way.
+    const QStringList presentRecords = entryNames(folder, FilePattern::records());
+    const QSet<QString> present(presentRecords.begin(), presentRecords.end());
+#endif
     Headers headers = readHeaders(folder, names, longest, outcome);
     const std::vector<std::vector<qsizetype>> groups = groupsBySharedKey(headers.hows);
     enum class Found { Locked, Free, Identical };
@@ -166,14 +183,22 @@ OpeningRun journalOpenable(const QString& folder, const QStringList& names, cons
     };
     std::optional<JournalWriter> writer;
     std::optional<JournalSeal> seal;
-    size_t spent = 0;
+    StepsBehind journaling; // after the writer: done with it before it goes
+    // The early key counts as spent until its group takes it, so that it never adds to
+    // the keys a start may spend on salts that open nothing.
+    size_t spent = firstKey ? 1 : 0;
     for (const std::vector<qsizetype>& members : groups) {
         if (spent >= kMostKeysPerStart) {
             outcome.locked += int(members.size());
             continue;
         }
-        keys.push_back(std::make_unique<RecordKey>(password, *headers.hows[size_t(members.front())]));
-        const RecordKey& key = *keys.back();
+        const KeyDerivation& how = *headers.hows[size_t(members.front())];
+        if (firstKey && firstKey->derivation() == how) {
+            keys.push_back(std::move(firstKey));
+            --spent;
+        } else
+            keys.push_back(std::make_unique<KeyInTheMaking>(password, how));
+        const RecordKey& key = keys.back()->key();
         if (!seal)
             seal = journalSealFor(folder, true);
         bool openedAny = false;
@@ -194,7 +219,11 @@ OpeningRun journalOpenable(const QString& folder, const QStringList& names, cons
                 if (!plain)
                     return;
                 const WipeOnExit wipePlain(*plain);
-                FileRead existing = readOwnFile(folder + record, kLargestRecordFile, false);
+                FileRead existing;
+#ifdef Q_OS_LINUX
+                if (present.contains(record)) // names told apart by letter case, as a look-up would
+#endif
+                    existing = readOwnFile(folder + record, kLargestRecordFile, false);
                 const WipeOnExit wipeExisting(existing.bytes);
                 if (existing.kind == FileKind::Missing) {
                     read.found = Found::Free;
@@ -206,29 +235,34 @@ OpeningRun journalOpenable(const QString& folder, const QStringList& names, cons
                 }
                 // otherwise a record of other content is in the way
             });
-            for (size_t i = 0; i < batch.size(); ++i) {
-                const QString& name = names[members[from + i]];
-                if (batch[i].sealed.kind == FileKind::TooLarge)
-                    outcome.refused << name;
-                switch (batch[i].found) {
-                case Found::Locked:
-                    ++outcome.locked;
-                    break;
-                case Found::Identical:
-                    openedAny = true;
-                    identical << folder + name;
-                    break;
-                case Found::Free:
-                    openedAny = true;
-                    if (!writer)
-                        writer.emplace(journal, JournalKind::Restoring, *seal);
-                    writer->add(name, batch[i].sealed.identity, batch[i].sealed.bytes, batch[i].sealedDigest,
-                                batch[i].plainSize, batch[i].plainBlocks);
-                    run.push_back({name, restoredName(name), &key, {}});
-                    break;
+            // Journaled in order on a helper thread while the next batch is read.
+            journaling.run([&, from, done = std::make_shared<std::vector<Read>>(std::move(batch))] {
+                for (size_t i = 0; i < done->size(); ++i) {
+                    const QString& name = names[members[from + i]];
+                    const Read& read = (*done)[i];
+                    if (read.sealed.kind == FileKind::TooLarge)
+                        outcome.refused << name;
+                    switch (read.found) {
+                    case Found::Locked:
+                        ++outcome.locked;
+                        break;
+                    case Found::Identical:
+                        openedAny = true;
+                        identical << folder + name;
+                        break;
+                    case Found::Free:
+                        openedAny = true;
+                        if (!writer)
+                            writer.emplace(journal, JournalKind::Restoring, *seal);
+                        writer->add(name, read.sealed.identity, read.sealed.bytes, read.sealedDigest,
+                                    read.plainSize, read.plainBlocks);
+                        run.push_back({name, restoredName(name), &key, {}});
+                        break;
+                    }
                 }
-            }
+            });
         }
+        journaling.wait();
         if (!openedAny)
             ++spent;
     }

@@ -152,6 +152,21 @@ std::optional<QByteArray> RecordKey::open(const QByteArray& sealed, const QStrin
     return plain;
 }
 
+bool RecordKey::opens(const QByteArray& sealed, const QString& record) const
+{
+    const std::optional<KeyDerivation> how = sealedDerivation(sealed);
+    if (!how || *how != m_how)
+        return false;
+    const unsigned char* p = bytesOf(sealed);
+    const QByteArray ad = associatedData(p, record);
+    const qint64 textBytes = sealed.size() - kHeaderBytes - kTagBytes;
+    // With nowhere to put the plain bytes, the library checks the tag alone: the text
+    // opens exactly when its tag is right, and the tag costs a third of the opening.
+    return crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
+               nullptr, nullptr, p + kHeaderBytes, quint64(textBytes), p + kHeaderBytes + textBytes,
+               bytesOf(ad), quint64(ad.size()), p + kNonceAt, m_key.data()) == 0;
+}
+
 std::optional<KeyDerivation> sealedDerivation(const QByteArray& sealed)
 {
     if (sealed.size() < kHeaderBytes + kTagBytes || std::memcmp(sealed.constData(), kMagic, kMagicBytes) != 0)

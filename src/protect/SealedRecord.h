@@ -66,6 +66,8 @@ public:
     // The plain bytes, or nothing when 'sealed' was not made with this key, belongs to
     // another record than 'record', or was changed in any byte.
     std::optional<QByteArray> open(const QByteArray& sealed, const QString& record) const;
+    // True exactly when open() would give the record's bytes, without making them.
+    bool opens(const QByteArray& sealed, const QString& record) const;
 
     // How many keys this process has derived (the benchmark reports it).
     static int derivationCount();

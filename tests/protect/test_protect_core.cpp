@@ -82,12 +82,15 @@ private Q_SLOTS:
         QCOMPARE(sealed.size(), 64 + plain.size() + 16);
         QVERIFY(!sealed.contains("Blue"));
         QCOMPARE(key.open(sealed, record).value_or("<none>"), plain);
+        QVERIFY(key.opens(sealed, record));
         QVERIFY(key.seal(plain, record) != sealed); // a fresh nonce each time
 
         const RecordKey wrong(QStringLiteral("grüße 1"), key.derivation()); // letter case counts
         QVERIFY(!wrong.open(sealed, record));
+        QVERIFY(!wrong.opens(sealed, record));
         const RecordKey otherSalt(QStringLiteral("Grüße 1"), KeyDerivation::fresh());
         QVERIFY(!otherSalt.open(sealed, record));
+        QVERIFY(!otherSalt.opens(sealed, record));
         QCOMPARE(RecordKey(QStringLiteral("x"), key.derivation())
                      .open(RecordKey(QStringLiteral("x"), key.derivation()).seal({}, record), record)
                      .value_or("<none>"),
@@ -95,6 +98,8 @@ private Q_SLOTS:
         // Bound to its record: another number or the other flag letter does not open it.
         QVERIFY(!key.open(sealed, QStringLiteral("09132301856.ACC")));
         QVERIFY(!key.open(sealed, QStringLiteral("09132301855.ACP")));
+        QVERIFY(!key.opens(sealed, QStringLiteral("09132301856.ACC")));
+        QVERIFY(!key.opens(sealed, QStringLiteral("09132301855.ACP")));
     }
 
     void anyChangedByteKeepsTheFileShut_data()
@@ -120,6 +125,11 @@ private Q_SLOTS:
         sealed[i] = char(sealed[i] ^ 0x01);
         QVERIFY(!key.open(sealed, QStringLiteral("a.ACC")));
         QVERIFY(!key.open(sealed.left(sealed.size() - 1), QStringLiteral("a.ACC")));
+        // The check that checks the tag alone says the same.
+        QVERIFY(!key.opens(sealed, QStringLiteral("a.ACC")));
+        QVERIFY(!key.opens(sealed.left(sealed.size() - 1), QStringLiteral("a.ACC")));
+        sealed[i] = char(sealed[i] ^ 0x01);
+        QVERIFY(key.opens(sealed, QStringLiteral("a.ACC")));
     }
 
     void headersAskingTooMuchAreRefused()
