@@ -13,6 +13,7 @@
 #include "search/SearchCommands.h"
 #include "search/SearchIndex.h"
 #include "search/SearchRule.h"
+#include "store/FolderFollower.h"
 #include "store/StoreCommands.h"
 #include "text/TopicLine.h"
 
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <string_view>
 
 using namespace quenlark;
 
@@ -198,6 +200,33 @@ QUENLARK_BENCH(benchSearchFiles, "search: Enter-key search over the files, besid
                           .arg(app.ctx().ui.topicList->count())
                           .arg(rgListed);
     }
+    // The figures above are with the folder watcher naming every change since the start,
+    // so only named files are looked at. Where the file system tells no changes (a
+    // network folder), every file's stamp is looked at: that case beside the same floors.
+    if (FolderFollower* follower = app.ctx().follower)
+        follower->setWatching(false);
+    for (const auto& [kind, term] : cases) {
+        if (std::string_view(kind) == "rare")
+            continue;
+        const bool rg = haveRg;
+        qsizetype listed = 0;
+        auto& unwatched = env.pair(
+            QStringLiteral("search_enter_key_%1_unwatched_ms").arg(QLatin1String(kind)),
+            [&] { SearchRecordFiles(app.ctx(), term, QString()); },
+            QStringLiteral("%1_lfi_%2_beside_unwatched_ms").arg(rg ? u"rg" : u"grep_r", QLatin1String(kind)),
+            rg ? listingTool(QStringLiteral("rg"),
+                             {QStringLiteral("--no-config"), QStringLiteral("-uuu"), QStringLiteral("-l"),
+                              QStringLiteral("-F"), QStringLiteral("-i"), QStringLiteral("-e"), term,
+                              env.corpus},
+                             &listed)
+               : listingTool(QStringLiteral("grep"),
+                             {QStringLiteral("-rlFi"), QStringLiteral("-e"), term, env.corpus}, &listed));
+        unwatched.note = QStringLiteral("\"%1\": %2 listed, no folder watcher (every stamp looked at)")
+                             .arg(term)
+                             .arg(app.ctx().ui.topicList->count());
+    }
+    if (FolderFollower* follower = app.ctx().follower)
+        follower->setWatching(true);
 }
 
 // Run as a child process: a start-up, Show all and one "Search!", then the peak memory.

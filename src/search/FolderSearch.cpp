@@ -10,6 +10,7 @@
 #include "store/RecordTable.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QHash>
 
 #include <thread>
@@ -60,7 +61,8 @@ private:
 } // namespace
 
 void searchRecordFiles(const QString& folder, const SearchRule& rule, const RecordTable* table,
-                       const VisitRecordFile& visit, const std::function<void()>& waiting, qint64 nowMs)
+                       const VisitRecordFile& visit, const std::function<void()>& waiting, qint64 nowMs,
+                       const QSet<QString>* changedNames)
 {
     // The files to read are read and matched on other threads, from the first one
     // handed over on, and taken here in the order of the listing; what they leave is
@@ -80,14 +82,40 @@ void searchRecordFiles(const QString& folder, const SearchRule& rule, const Reco
     } else {
         const FolderStamps stamps(folder, nowMs ? nowMs : QDateTime::currentMSecsSinceEpoch());
         std::vector<FileStamp> found;
-        listRecordFiles(folder, stamps, names, found, true);
+        // With the names changed since the table was read, a file not among them answers
+        // from its row unlooked-at, as the refresh goes by them: the watcher has named
+        // every change since.
+        std::vector<char> vouched;
+        KnownStamp known;
+        RowsByName vouching(*table);
+        if (changedNames) {
+            vouched.assign(std::size_t(table->count()), 0);
+            known = [&](const char* raw, QString& name, FileStamp& stamp) {
+                QString decoded = QFile::decodeName(raw);
+                const int row = vouching.rowOf(decoded);
+                if (row < 0 || changedNames->contains(decoded))
+                    return false;
+                // A file with a second name elsewhere can change under that name unseen
+                // by a watch on this folder: its stamp is always looked at.
+                const FileStamp& before = table->record(row).stamp;
+                if (before.size < 0 || before.links > 1)
+                    return false;
+                name = std::move(decoded);
+                stamp = before;
+                vouched[std::size_t(row)] = 1;
+                return true;
+            };
+        }
+        listRecordFiles(folder, stamps, names, found, true, known);
         rowFor.assign(std::size_t(names.size()), -1);
         RowsByName rows(*table);
         bool anyRow = false;
         for (qsizetype i = 0; i < names.size(); ++i) {
             const int row = rows.rowOf(names[i]);
             const FileStamp& now = found[std::size_t(i)];
-            if (row >= 0 && now.known && table->record(row).stamp.known && table->record(row).stamp == now) {
+            if (row >= 0 &&
+                ((!vouched.empty() && vouched[std::size_t(row)]) ||
+                 (now.known && table->record(row).stamp.known && table->record(row).stamp == now))) {
                 rowFor[std::size_t(i)] = row;
                 anyRow = true;
             } else {

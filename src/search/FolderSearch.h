@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -21,8 +22,12 @@ using VisitRecordFile = std::function<void(bool listed, const QString& storedSub
 // on worker threads where its shape is the plain one, else here in its turn, the
 // general way, whose errors (RunError) end the search. Without 'table' every file is
 // read. 'waiting' runs between files and while a worker's answer is awaited. 'nowMs' 0
-// takes the clock's time for settling the stamps.
+// takes the clock's time for settling the stamps. 'changedNames', where the folder
+// watcher vouches for them, are the only files that may differ from their rows since the
+// table was last read (changedNamesSoFar()): any other file the table holds answers from
+// its row without being looked at.
 void searchRecordFiles(const QString& folder, const SearchRule& rule, const RecordTable* table,
-                       const VisitRecordFile& visit, const std::function<void()>& waiting, qint64 nowMs = 0);
+                       const VisitRecordFile& visit, const std::function<void()>& waiting, qint64 nowMs = 0,
+                       const QSet<QString>* changedNames = nullptr);
 
 } // namespace quenlark

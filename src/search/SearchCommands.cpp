@@ -15,6 +15,7 @@
 #include "search/FolderSearch.h"
 #include "search/SearchIndex.h"
 #include "search/SearchRule.h"
+#include "store/FolderFollower.h"
 #include "store/ListedRecord.h"
 #include "store/RecordFile.h"
 #include "store/RecordTable.h"
@@ -106,13 +107,15 @@ void SearchRecordFiles(MainContext& m, const QString& first, const QString& seco
 {
     runSearch(m, first, second, [&](const SearchRule& rule, ResultList& results) {
         // Files unchanged since the table read them are matched on its rows; the others
-        // are read afresh.
+        // are read afresh. Where the folder watcher names every change since that
+        // reading, only the named files are looked at.
+        const std::optional<QSet<QString>> changed = recordNamesChangedSoFar(m);
         searchRecordFiles(
             m.app.dataFolder.path(), rule, &m.app.table,
             [&](bool listed, const QString& subject, const QString& name) {
                 results.visit(listed, subject, name);
             },
-            [] { keepAlive(); });
+            [] { keepAlive(); }, 0, changed ? &*changed : nullptr);
     });
 }
 

@@ -271,4 +271,12 @@ std::optional<QSet<QString>> changedRecordNames(MainContext& m)
     return f->watcher().takeChangedNames();
 }
 
+std::optional<QSet<QString>> recordNamesChangedSoFar(MainContext& m)
+{
+    FolderFollower* f = m.follower;
+    if (!f || f->watcher().folder() != m.app.dataFolder.path())
+        return std::nullopt;
+    return f->watcher().changedNamesSoFar();
+}
+
 } // namespace quenlark

@@ -87,6 +87,8 @@ QString lockedElsewhereText(int count);
 // The record files changed since the last call, as the folder watcher vouches for them
 // (see FolderWatcher::takeChangedNames); nothing when it cannot, or without a follower.
 std::optional<QSet<QString>> changedRecordNames(MainContext& m);
+// The same names without taking them: the files that may differ from their rows now.
+std::optional<QSet<QString>> recordNamesChangedSoFar(MainContext& m);
 // Called by the start-up just before it reads the folder: the watch begins then, so
 // that every change from there on is named (see changedRecordNames) and the first save
 // already looks only at those.

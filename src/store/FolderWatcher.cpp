@@ -219,6 +219,14 @@ std::optional<QSet<QString>> FolderWatcher::takeChangedNames()
     return names;
 }
 
+std::optional<QSet<QString>> FolderWatcher::changedNamesSoFar()
+{
+    readNativeEvents(false);
+    if (m_naming && m_native && m_notifying && !m_lost)
+        return m_named;
+    return std::nullopt;
+}
+
 void FolderWatcher::noteChange()
 {
     if (!m_timer.isActive())

@@ -57,6 +57,9 @@ public:
     // Otherwise nothing (the caller looks at every file); each call starts the naming
     // anew, so that the first one after watch() answers nothing.
     std::optional<QSet<QString>> takeChangedNames();
+    // The names takeChangedNames() would give now, with the naming going on as it is: for
+    // a reader that answers from what the last taker read (a search).
+    std::optional<QSet<QString>> changedNamesSoFar();
 
     // Quiet time after the last change and longest wait after the first one.
     static constexpr int QuietMs = 100;

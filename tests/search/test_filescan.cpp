@@ -6,6 +6,7 @@
 #include "base/FileListing.h"
 #include "base/RunError.h"
 #include "search/FolderSearch.h"
+#include "store/FolderWatcher.h"
 #include "store/RecordLoader.h"
 #include "store/RecordTable.h"
 #include "text/Text8Bit.h"
@@ -86,7 +87,8 @@ struct Outcome
     QString errorText;
 };
 
-Outcome searchFolder(const QString& folder, const SearchRule& rule, const RecordTable* table, qint64 nowMs)
+Outcome searchFolder(const QString& folder, const SearchRule& rule, const RecordTable* table, qint64 nowMs,
+                     const QSet<QString>* changedNames = nullptr)
 {
     Outcome out;
     try {
@@ -96,7 +98,7 @@ Outcome searchFolder(const QString& folder, const SearchRule& rule, const Record
                 out.visits.append(listed ? name + QStringLiteral(" listed ") + subject
                                          : name + QStringLiteral(" -"));
             },
-            [] {}, nowMs);
+            [] {}, nowMs, changedNames);
     } catch (const RunError& error) {
         out.error = error.number();
         out.errorText = error.description();
@@ -266,11 +268,14 @@ void FileScanTest::tableAnswersAsRereading_data()
 {
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<bool>("settled");
+    QTest::addColumn<bool>("watched");
     for (quint32 seed = 1; seed <= 6; ++seed) {
         // Searched long enough after the changes for their stamps to settle, or at once
-        // (every stamp too fresh to tell a later change apart).
-        QTest::addRow("seed %u, settled", seed) << seed << true;
-        QTest::addRow("seed %u, fresh", seed) << seed << false;
+        // (every stamp too fresh to tell a later change apart); and with the folder
+        // watcher naming the changes since the table was read, as the program does.
+        QTest::addRow("seed %u, settled", seed) << seed << true << false;
+        QTest::addRow("seed %u, fresh", seed) << seed << false << false;
+        QTest::addRow("seed %u, fresh, watched", seed) << seed << false << true;
     }
 }
 
@@ -278,6 +283,7 @@ void FileScanTest::tableAnswersAsRereading()
 {
     QFETCH(quint32, seed);
     QFETCH(bool, settled);
+    QFETCH(bool, watched);
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
     QRandomGenerator rng(seed);
@@ -288,6 +294,14 @@ void FileScanTest::tableAnswersAsRereading()
     writeBytes(folder + QStringLiteral("notes.acx"), "garden, plum\r\n");
     writeBytes(folder + QStringLiteral("copy (2).acc"), recordBytes(rng, QStringLiteral("plum"), QString()));
 
+    // The watch begins just before the table is read, as at start.
+    FolderWatcher watcher;
+    if (watched) {
+        watcher.watch(folder);
+        if (!watcher.hasChangeNotification())
+            QSKIP("this file system tells no changes");
+        watcher.takeChangedNames();
+    }
     // The table as the program reads it at start, its stamps settled.
     const qint64 later = QDateTime::currentMSecsSinceEpoch() + 10'000;
     RecordTable table;
@@ -352,8 +366,13 @@ void FileScanTest::tableAnswersAsRereading()
         const SearchRule rule(first, second, andChosen);
         const qint64 now = settled ? later : 0;
         const QString what = QStringLiteral("[%1|%2] and=%3").arg(first, second).arg(andChosen);
-        compareOutcomes(searchFolder(folder, rule, &table, now), searchFolder(folder, rule, nullptr, now),
-                        what);
+        std::optional<QSet<QString>> changed;
+        if (watched) {
+            changed = watcher.changedNamesSoFar();
+            QVERIFY(changed && !changed->isEmpty());
+        }
+        compareOutcomes(searchFolder(folder, rule, &table, now, changed ? &*changed : nullptr),
+                        searchFolder(folder, rule, nullptr, now), what);
         if (QTest::currentTestFailed())
             return;
     }
