@@ -194,7 +194,7 @@ OpeningRun journalOpenable(const QString& folder, const QStringList& names, cons
         }
         const KeyDerivation& how = *headers.hows[size_t(members.front())];
         if (firstKey && firstKey->derivation() == how) {
-            keys.push_back(std::move(firstKey));
+            keys.emplace_back(firstKey.release());
             --spent;
         } else
             keys.push_back(std::make_unique<KeyInTheMaking>(password, how));

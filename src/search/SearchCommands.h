@@ -14,7 +14,7 @@ void SearchRecords(MainContext& m);
 void SearchRecordFiles(MainContext& m, const QString& first, const QString& second);
 // The change handler of the search boxes: a line break in a box (pasted, or Enter)
 // searches the record files.
-void searchBoxChanged(MainContext& m, SearchBox box);
+void searchBoxChanged(MainContext& m, SearchBox which);
 // Enter in a search box searches the record files at once, without putting a line
 // break into the term: so it works in a full box too, whose length limit would refuse
 // the line break, and it never edits the term.

@@ -19,7 +19,7 @@ import sys
 import tempfile
 import traceback
 
-from atspi_tree import Dialog, Node, until
+from atspi_tree import WAIT_SECONDS, Dialog, Node, until
 
 SKIP_RETURN_CODE = 77
 MAIN_TITLE = "Quenlark Information Manager 5.0"
@@ -99,12 +99,12 @@ class Program:
         self.app.acc.clear_cache()
         return [w for w in self.app.children() if w.showing]
 
-    def window(self, title):
+    def window(self, title, seconds=WAIT_SECONDS):
         return until(lambda: next((w for w in self.windows() if w.name == title and w.role != "alert"), None),
-                     "the window %r" % title)
+                     "the window %r" % title, seconds=seconds)
 
-    def main_window(self):
-        return self.window(MAIN_TITLE)
+    def main_window(self, seconds=WAIT_SECONDS):
+        return self.window(MAIN_TITLE, seconds=seconds)
 
     def dialog(self, title, role):
         found = until(lambda: next((w for w in self.windows() if w.name == title and w.role == role), None),

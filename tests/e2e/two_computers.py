@@ -5,7 +5,7 @@ on the shared screen (there is no window manager)."""
 import os
 import subprocess
 
-from atspi_tree import until, xdotool
+from atspi_tree import WAIT_SECONDS, until, xdotool
 from quenlark_e2e import MAIN_TITLE, Program, files_in, read_bytes, topic, topic_list
 
 SUBJECT = "Enter text below: subject"
@@ -54,7 +54,9 @@ class Computer:
                                       masked=True)
         if welcome:
             self.program.expect_message("Welcome!", WELCOME)
-        self.window = self.program.main_window()
+        # A start that finishes a killed run and restores thousands of records syncs the
+        # disk several times, which the other tests running beside it can make slow.
+        self.window = self.program.main_window(seconds=120 if password is not None else WAIT_SECONDS)
         # Side by side with the other computer's window (there is no window manager).
         until(lambda: set(main_windows()) - others, "%s's window on the display" % self.name)
         self.xids = sorted(set(main_windows()) - others)
