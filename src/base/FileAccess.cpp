@@ -17,6 +17,7 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -301,10 +302,31 @@ SmallFileFound readSmallFile(int folderFd, const QString& folderPath, const QStr
     // Most files hold just what their status says, and one read tells so: it stops at
     // the file's end with exactly those bytes. Any other answer (a file grown or cut since,
     // a read cut short) goes on reading to the end.
-    ssize_t first = 0;
-    do
-        first = ::pread(fd, bytes.data(), size_t(bytes.size()), 0);
-    while (first < 0 && errno == EINTR);
+    ssize_t first = -1;
+#if defined(Q_OS_LINUX) && defined(RWF_NOWAIT)
+    if (rule.waitedForDisk) {
+        // Asked first to take only what memory holds: "would wait" means the disk.
+        iovec whole{bytes.data(), size_t(bytes.size())};
+        do
+            first = ::preadv2(fd, &whole, 1, 0, RWF_NOWAIT);
+        while (first < 0 && errno == EINTR);
+        if (first < 0 && errno == EAGAIN)
+            *rule.waitedForDisk = true;
+        if (first < 0 && (errno == EAGAIN || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL))
+            first = -1; // read the ordinary way below
+        else if (first < 0)
+            return closed(failed(errno));
+        else if (first < ssize_t(st.st_size)) {
+            *rule.waitedForDisk = true; // only part was in memory: all of it the ordinary way
+            first = -1;
+        }
+    }
+#endif
+    if (first < 0) {
+        do
+            first = ::pread(fd, bytes.data(), size_t(bytes.size()), 0);
+        while (first < 0 && errno == EINTR);
+    }
     if (first < 0)
         return closed(failed(errno));
     qsizetype have = qsizetype(first);

@@ -82,6 +82,9 @@ struct SmallFileRule
     qint64 maxBytes = kLargestFileRead; // a larger file is not read at all
     qint64 headBytes = -1;              // 0 or more: only that many of the file's first bytes
     bool oneNameOnly = false;           // a file with further (hard) names counts as foreign
+    // Where given, set to true when the file's bytes were not in memory and the reading
+    // waited for the disk (told by the system, Linux; elsewhere never set).
+    bool* waitedForDisk = nullptr;
 };
 
 // What reading a small file found.

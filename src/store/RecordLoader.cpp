@@ -59,14 +59,15 @@ struct QuietReading
 // Touches nothing of the user interface, so it may run on any thread. 'bytes' is reused
 // from file to file (its room kept), so that no file costs an allocation of its own.
 bool quietBytes(int folderFd, const QString& folderPath, const QString& name, qint64 nowMs, QByteArray& bytes,
-                FileStamp& stamp)
+                FileStamp& stamp, bool* waitedForDisk = nullptr)
 {
 #if !defined(Q_OS_LINUX) && !defined(Q_OS_DARWIN)
     stamp = fileStampOf(folderPath + name, nowMs); // taken before the bytes are read
 #endif
     FileVersion version;
-    if (readSmallFile(folderFd, folderPath, name, {.maxBytes = kLargestRecordFile}, bytes, &version) !=
-            SmallFileFound::Read ||
+    if (readSmallFile(folderFd, folderPath, name,
+                      {.maxBytes = kLargestRecordFile, .waitedForDisk = waitedForDisk}, bytes,
+                      &version) != SmallFileFound::Read ||
         bytes.size() != version.size)
         return false;
 #if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
@@ -102,12 +103,14 @@ public:
         }
         m_changed.notify_one();
     }
-    // Told how long a file took to read: a few that waited on the disk let every reader in.
-    void tookMs(double ms)
+    // Told how long a file took to read, and whether the system said its bytes had to
+    // come from the disk: a few that waited on the disk let every reader in. (A fast disk
+    // answers in well under the time that tells a wait by itself.)
+    void tookMs(double ms, bool waitedForDisk)
     {
         constexpr double kWaitedOnDisk = 2.0;
         constexpr int kSlowReads = 4;
-        if (ms < kWaitedOnDisk || m_slowSeen.fetch_add(1) + 1 != kSlowReads)
+        if ((ms < kWaitedOnDisk && !waitedForDisk) || m_slowSeen.fetch_add(1) + 1 != kSlowReads)
             return;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
@@ -138,11 +141,14 @@ void readQuietly(int folderFd, const QString& folderPath, qint64 nowMs, const QS
         try {
             QuietReading& reading = into[std::size_t(i)];
             const auto started = std::chrono::steady_clock::now();
-            const bool read = quietBytes(folderFd, folderPath, names[i], nowMs, bytes, reading.stamp);
+            bool waited = false;
+            const bool read = quietBytes(folderFd, folderPath, names[i], nowMs, bytes, reading.stamp,
+                                         entered ? &waited : nullptr);
             if (entered)
                 readers.tookMs(
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-                        .count());
+                        .count(),
+                    waited);
             if (!read)
                 continue;
             working.acquire();

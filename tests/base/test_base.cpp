@@ -21,6 +21,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void smallFileReader();
     void readingLeavesTheAccessTimeAlone();
     void anotherUsersFileIsReadAllTheSame();
+    void readingTellsAWaitForTheDisk();
     void writingThatTakesNoByteIsADiskFull();
     void atomicWriteReplacesWholeFile();
     void atomicWriteReplacesALinkNotItsTarget();
@@ -454,6 +456,62 @@ void TestBase::anotherUsersFileIsReadAllTheSame()
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
+#endif
+}
+
+// Asked to, the reader tells whether a file's bytes had to come from the disk: the start
+// lets all its readers in on that word, where a fast disk answers too soon to be told by
+// the time a read takes.
+void TestBase::readingTellsAWaitForTheDisk()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the system tells a wait for the disk on Linux only");
+#else
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    const QByteArray text = "\"a\"\r\n\"" + QByteArray(20000, 'b') + "\"\r\n";
+    writeWholeFile(folder + QStringLiteral("a.ACC"), text);
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("a.ACC"));
+    const auto readTelling = [&](bool& waited) {
+        QByteArray bytes;
+        waited = false;
+        SmallFileRule rule;
+        rule.maxBytes = 1 << 20;
+        rule.waitedForDisk = &waited;
+        const SmallFileFound found =
+            readSmallFile(-1, folder, QStringLiteral("a.ACC"), rule, bytes, nullptr, nullptr);
+        return found == SmallFileFound::Read ? bytes : QByteArray();
+    };
+    bool waited = true;
+    QCOMPARE(readTelling(waited), text);
+    QVERIFY(!waited); // just written: in memory
+    // Out of memory: written to the disk, then its cached pages dropped.
+    {
+        const int fd = ::open(path.constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::fdatasync(fd), 0);
+        QCOMPARE(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+        ::close(fd);
+    }
+    // Whether the first page is really out of memory now (the system may keep it).
+    bool resident = true;
+    {
+        const int fd = ::open(path.constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        void* map = ::mmap(nullptr, size_t(text.size()), PROT_READ, MAP_SHARED, fd, 0);
+        QVERIFY(map != MAP_FAILED);
+        unsigned char page = 1;
+        QCOMPARE(::mincore(map, 1, &page), 0);
+        resident = (page & 1) != 0;
+        ::munmap(map, size_t(text.size()));
+        ::close(fd);
+    }
+    if (resident)
+        QSKIP("the system kept the file's pages in memory");
+    QCOMPARE(readTelling(waited), text);
+    QVERIFY(waited);
+    QCOMPARE(readTelling(waited), text);
+    QVERIFY(!waited); // in memory again
 #endif
 }
 
