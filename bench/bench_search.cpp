@@ -156,6 +156,21 @@ static std::function<void()> listingTool(const QString& program, const QStringLi
     };
 }
 
+// The two listing floors of the Enter-key search, over the same folder and term.
+static std::function<void()> grepListing(const QString& term, const QString& folder, qsizetype* listed)
+{
+    return listingTool(QStringLiteral("grep"), {QStringLiteral("-rlFi"), QStringLiteral("-e"), term, folder},
+                       listed);
+}
+
+static std::function<void()> rgListing(const QString& term, const QString& folder, qsizetype* listed)
+{
+    return listingTool(QStringLiteral("rg"),
+                       {QStringLiteral("--no-config"), QStringLiteral("-uuu"), QStringLiteral("-l"),
+                        QStringLiteral("-F"), QStringLiteral("-i"), QStringLiteral("-e"), term, folder},
+                       listed);
+}
+
 QUENLARK_BENCH(benchSearchFiles, "search: Enter-key search over the files, beside grep -rlFi")
 {
     const bench::Terms terms = bench::searchTerms(env);
@@ -178,8 +193,7 @@ QUENLARK_BENCH(benchSearchFiles, "search: Enter-key search over the files, besid
             QStringLiteral("search_enter_key_%1_ms").arg(QLatin1String(kind)),
             [&] { SearchRecordFiles(app.ctx(), term, QString()); },
             QStringLiteral("grep_rlfi_%1_ms").arg(QLatin1String(kind)),
-            listingTool(QStringLiteral("grep"),
-                        {QStringLiteral("-rlFi"), QStringLiteral("-e"), term, env.corpus}, &grepListed));
+            grepListing(term, env.corpus, &grepListed));
         files.note = QStringLiteral("\"%1\": %2 listed; grep lists %3 files")
                          .arg(term)
                          .arg(app.ctx().ui.topicList->count())
@@ -190,11 +204,7 @@ QUENLARK_BENCH(benchSearchFiles, "search: Enter-key search over the files, besid
         auto& beside = env.pair(
             QStringLiteral("search_enter_key_%1_beside_rg_ms").arg(QLatin1String(kind)),
             [&] { SearchRecordFiles(app.ctx(), term, QString()); },
-            QStringLiteral("rg_lfi_%1_ms").arg(QLatin1String(kind)),
-            listingTool(QStringLiteral("rg"),
-                        {QStringLiteral("--no-config"), QStringLiteral("-uuu"), QStringLiteral("-l"),
-                         QStringLiteral("-F"), QStringLiteral("-i"), QStringLiteral("-e"), term, env.corpus},
-                        &rgListed));
+            QStringLiteral("rg_lfi_%1_ms").arg(QLatin1String(kind)), rgListing(term, env.corpus, &rgListed));
         beside.note = QStringLiteral("\"%1\": %2 listed; rg lists %3 files")
                           .arg(term)
                           .arg(app.ctx().ui.topicList->count())
@@ -214,13 +224,7 @@ QUENLARK_BENCH(benchSearchFiles, "search: Enter-key search over the files, besid
             QStringLiteral("search_enter_key_%1_unwatched_ms").arg(QLatin1String(kind)),
             [&] { SearchRecordFiles(app.ctx(), term, QString()); },
             QStringLiteral("%1_lfi_%2_beside_unwatched_ms").arg(rg ? u"rg" : u"grep_r", QLatin1String(kind)),
-            rg ? listingTool(QStringLiteral("rg"),
-                             {QStringLiteral("--no-config"), QStringLiteral("-uuu"), QStringLiteral("-l"),
-                              QStringLiteral("-F"), QStringLiteral("-i"), QStringLiteral("-e"), term,
-                              env.corpus},
-                             &listed)
-               : listingTool(QStringLiteral("grep"),
-                             {QStringLiteral("-rlFi"), QStringLiteral("-e"), term, env.corpus}, &listed));
+            rg ? rgListing(term, env.corpus, &listed) : grepListing(term, env.corpus, &listed));
         unwatched.note = QStringLiteral("\"%1\": %2 listed, no folder watcher (every stamp looked at)")
                              .arg(term)
                              .arg(app.ctx().ui.topicList->count());
