@@ -11,54 +11,11 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QHash>
 
 #include <thread>
 #include <vector>
 
 namespace quenlark {
-
-namespace {
-
-// The row of the table that holds a file, by name. The folder mostly lists its files in
-// the order of the rows (the table was read in listing order): each name is looked for
-// a few rows on from the last one found, and in a table of all names only after many
-// misses.
-class RowsByName
-{
-public:
-    explicit RowsByName(const RecordTable& table) : m_table(table) {}
-
-    int rowOf(const QString& name)
-    {
-        const int count = m_table.count();
-        for (int row = m_expected; row < count && row < m_expected + 8; ++row) {
-            if (m_table.fileName(row) == name) {
-                m_expected = row + 1;
-                return row;
-            }
-        }
-        if (++m_misses <= 64)
-            return -1;
-        if (m_rows.isEmpty()) {
-            m_rows.reserve(count);
-            for (int row = 0; row < count; ++row)
-                m_rows.insert(m_table.fileName(row), row);
-        }
-        const int row = m_rows.value(name, -1);
-        if (row >= 0)
-            m_expected = row + 1;
-        return row;
-    }
-
-private:
-    const RecordTable& m_table;
-    QHash<QString, int> m_rows;
-    int m_expected = 0;
-    int m_misses = 0;
-};
-
-} // namespace
 
 void searchRecordFiles(const QString& folder, const SearchRule& rule, const RecordTable* table,
                        const VisitRecordFile& visit, const std::function<void()>& waiting, qint64 nowMs,

@@ -263,20 +263,29 @@ void startNamingChanges(MainContext& m)
     }
 }
 
-std::optional<QSet<QString>> changedRecordNames(MainContext& m)
+namespace {
+
+// The follower's watcher when it watches the current data folder.
+FolderWatcher* dataFolderWatcher(MainContext& m)
 {
     FolderFollower* f = m.follower;
     if (!f || f->watcher().folder() != m.app.dataFolder.path())
-        return std::nullopt;
-    return f->watcher().takeChangedNames();
+        return nullptr;
+    return &f->watcher();
+}
+
+} // namespace
+
+std::optional<QSet<QString>> changedRecordNames(MainContext& m)
+{
+    FolderWatcher* watcher = dataFolderWatcher(m);
+    return watcher ? watcher->takeChangedNames() : std::nullopt;
 }
 
 std::optional<QSet<QString>> recordNamesChangedSoFar(MainContext& m)
 {
-    FolderFollower* f = m.follower;
-    if (!f || f->watcher().folder() != m.app.dataFolder.path())
-        return std::nullopt;
-    return f->watcher().changedNamesSoFar();
+    FolderWatcher* watcher = dataFolderWatcher(m);
+    return watcher ? watcher->changedNamesSoFar() : std::nullopt;
 }
 
 } // namespace quenlark

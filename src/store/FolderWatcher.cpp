@@ -212,17 +212,17 @@ std::optional<QSet<QString>> FolderWatcher::takeChangedNames()
 {
     readNativeEvents(false);
     std::optional<QSet<QString>> names;
-    if (m_naming && m_native && m_notifying && !m_lost)
+    if (m_naming && vouches())
         names = std::move(m_named);
     m_named.clear();
-    m_naming = m_native && m_notifying && !m_lost;
+    m_naming = vouches();
     return names;
 }
 
 std::optional<QSet<QString>> FolderWatcher::changedNamesSoFar()
 {
     readNativeEvents(false);
-    if (m_naming && m_native && m_notifying && !m_lost)
+    if (m_naming && vouches())
         return m_named;
     return std::nullopt;
 }

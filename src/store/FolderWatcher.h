@@ -80,6 +80,9 @@ private:
     void watchPortable();
     bool watchNative();
     void readNativeEvents(bool announce);
+    // Whether no change can go unseen: the native watch, on a file system that notifies,
+    // with nothing lost.
+    bool vouches() const { return m_native && m_notifying && !m_lost; }
 
     QString m_folder;
     Backend m_backend = Backend::Native;

@@ -161,6 +161,28 @@ bool listWithStamps(const QString& folder, const FilePattern& pattern, const Fol
 
 } // namespace
 
+int RowsByName::rowOf(const QString& name)
+{
+    const int count = m_table.count();
+    for (int row = m_expected; row < count && row < m_expected + 8; ++row) {
+        if (m_table.fileName(row) == name) {
+            m_expected = row + 1;
+            return row;
+        }
+    }
+    if (++m_misses <= 64)
+        return -1;
+    if (m_rows.isEmpty()) {
+        m_rows.reserve(count);
+        for (int row = 0; row < count; ++row)
+            m_rows.insert(m_table.fileName(row), row);
+    }
+    const int row = m_rows.value(name, -1);
+    if (row >= 0)
+        m_expected = row + 1;
+    return row;
+}
+
 bool listRecordFiles(const QString& folder, const FolderStamps& stamps, QStringList& names,
                      std::vector<FileStamp>& found, bool stamped, const KnownStamp& known)
 {

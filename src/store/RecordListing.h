@@ -2,6 +2,7 @@
 
 #include "store/RecordTable.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -53,6 +54,25 @@ using KnownStamp = std::function<bool(const char* raw, QString& name, FileStamp&
 // which 'known' gives the stamp it had when it was read is not looked at again.
 bool listRecordFiles(const QString& folder, const FolderStamps& stamps, QStringList& names,
                      std::vector<FileStamp>& found, bool stamped = true, const KnownStamp& known = {});
+
+// The row of a table that holds a file, by name, for names asked in listing order. The
+// folder mostly lists its files in the order of the rows (the table was read in listing
+// order): each name is looked for a few rows on from the last one found, and in a table
+// of all names only after many misses (a name not found then is simply read afresh by
+// the caller, as a full reading would). The table must not change while it is used.
+class RowsByName
+{
+public:
+    explicit RowsByName(const RecordTable& table) : m_table(table) {}
+    // The row, or -1.
+    int rowOf(const QString& name);
+
+private:
+    const RecordTable& m_table;
+    QHash<QString, int> m_rows;
+    int m_expected = 0;
+    int m_misses = 0;
+};
 
 // For tests: the record files of 'folder' as the refresh lists them in one pass where
 // the system allows it. False when it leaves the listing to listFiles.

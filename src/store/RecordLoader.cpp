@@ -361,25 +361,9 @@ bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& r
         const FolderStamps stamps(folder.path(), nowMs ? nowMs : QDateTime::currentMSecsSinceEpoch());
         QStringList names;
         std::vector<FileStamp> found;
-        // The listing mostly goes in row order: each file's old row is looked for a few
-        // rows on from the last one found, and by name only after many misses (a file
-        // not found is read as a new one, which a full reading would do anyway).
-        QHash<QString, int> rowsByName;
-        int misses = 0;
-        auto oldRowOf = [&](const QString& name, int expected) {
-            for (int row = expected; row < oldCount && row < expected + 8; ++row) {
-                if (table.fileName(row) == name)
-                    return row;
-            }
-            if (++misses <= 64)
-                return -1;
-            if (rowsByName.isEmpty()) {
-                rowsByName.reserve(oldCount);
-                for (int row = 0; row < oldCount; ++row)
-                    rowsByName.insert(table.fileName(row), row);
-            }
-            return rowsByName.value(name, -1);
-        };
+        // Each file's old row (a file not found is read as a new one, which a full
+        // reading would do anyway).
+        RowsByName oldRows(table);
         // With the changed names known, a file not among them keeps its row, unlooked-at
         // ('vouched'): the watcher has named every change since before the row was read,
         // so even a row whose stamp was too fresh to settle it holds what is on disk. The
@@ -415,20 +399,18 @@ bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& r
         listRecordFiles(folder.path(), stamps, names, found, true, known);
         if (names.size() > RecordTable::Capacity)
             return false;
-        // Each listed file is matched with the row that held it (see oldRowOf).
+        // Each listed file is matched with the row that held it.
         std::vector<char> kept(std::size_t(oldCount), 0);
         // Rows kept for a file that could not be read again: their stamp is forgotten.
         std::vector<char> stale(std::size_t(oldCount), 0);
         std::vector<int> from; // for each new row: its old row, or -1 - index into 'fresh'
         from.reserve(std::size_t(names.size()));
         std::vector<TableRecord> fresh;
-        int expected = 0;
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QString& name = names[i];
             const FileStamp& stamp = found[std::size_t(i)];
-            const int old = oldRowOf(name, expected);
+            const int old = oldRows.rowOf(name);
             if (old >= 0) {
-                expected = old + 1;
                 const FileStamp& before = table.record(old).stamp;
                 const bool same =
                     vouched[std::size_t(old)] || (before.known && stamp.known && stamp == before);
