@@ -76,6 +76,10 @@ void readAllRecords(const DataFolder& folder, RecordTable& table,
 // With 'skipped' given, a file that cannot be read or parsed (or is refused unread) does
 // not end the refresh: it keeps the row it had (its stamp forgotten, so that every later
 // reading looks at it again) or gets none, and is added to 'skipped'.
+bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& removedTopics,
+                    QStringList& addedTopics, qint64 nowMs = 0, const QSet<QString>* changedNames = nullptr,
+                    std::vector<SkippedFile>* skipped = nullptr);
+
 // A whole reading of the data folder (as readAllRecords with no topics, on the usual
 // plan) made on a thread of its own, so that it goes on while the user interface waits
 // for something else, such as the user answering a message. Started when made; the
@@ -105,9 +109,5 @@ private:
     struct Shared;
     std::unique_ptr<Shared> m_shared;
 };
-
-bool refreshRecords(const DataFolder& folder, RecordTable& table, QStringList& removedTopics,
-                    QStringList& addedTopics, qint64 nowMs = 0, const QSet<QString>* changedNames = nullptr,
-                    std::vector<SkippedFile>* skipped = nullptr);
 
 } // namespace quenlark
