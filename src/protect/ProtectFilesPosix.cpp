@@ -50,9 +50,6 @@ private:
     int m_fd;
 };
 
-// Opens without following a link; O_NONBLOCK so that a FIFO planted under the name
-// cannot hang the open.
-// A new file gets the usual permissions, narrowed by the user's umask.
 // Starts putting the file's written bytes on the disk without waiting for them, so that
 // a sync later finds little left to do. Only a hint: it makes nothing durable. (Asked for
 // each record file as it is written, it costs the run more than the sync it shortens.)
@@ -65,6 +62,9 @@ void startWritingOut(int fd)
 #endif
 }
 
+// Opens without following a link; O_NONBLOCK so that a FIFO planted under the name
+// cannot hang the open.
+// A new file gets the usual permissions, narrowed by the user's umask.
 int openNoFollow(const QString& path, int flags, mode_t mode = 0666)
 {
     return ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
@@ -78,6 +78,12 @@ WrittenStamp stampFrom(const struct stat& st)
 FileIdentity identityOf(const struct stat& st)
 {
     return versionOf(st).identity();
+}
+
+// A file of its own: a regular file with no second name.
+bool ownFile(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
 // A lease on an open file (Linux): granted only while no other descriptor of the file is
@@ -143,7 +149,7 @@ bool overwriteOwnFile(const QString& path, int lineLength, quint64* inode)
     };
     if (::fstat(fd.get(), &st) != 0)
         throw failure(path);
-    if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
+    if (!ownFile(st))
         return false;
     if (inode)
         *inode = quint64(st.st_ino);
@@ -176,7 +182,7 @@ FileInPlace::FileInPlace(const QString& path, Hold hold) : m_path(path), m_open(
     };
     if (::fstat(m_open->fd, &st) != 0)
         throw failure(path);
-    m_kind = S_ISREG(st.st_mode) && st.st_nlink == 1 ? FileKind::Own : FileKind::Foreign;
+    m_kind = ownFile(st) ? FileKind::Own : FileKind::Foreign;
     m_identity = identityOf(st);
     if (hold != Hold::Alone || m_kind != FileKind::Own)
         return;
@@ -191,7 +197,7 @@ FileInPlace::FileInPlace(const QString& path, Hold hold) : m_path(path), m_open(
             // may have written into it between the first look and the lease.
             if (::fstat(m_open->fd, &st) != 0)
                 throw failure(path);
-            m_kind = S_ISREG(st.st_mode) && st.st_nlink == 1 ? FileKind::Own : FileKind::Foreign;
+            m_kind = ownFile(st) ? FileKind::Own : FileKind::Foreign;
             m_identity = identityOf(st);
         }
         if (lease != Lease::Busy)
